@@ -1,0 +1,64 @@
+// A model of the Vexo USB HID bridge: one written report in, the reports it sends back out.
+// Pure logic: the fronts (the simulated platform, a device node) carry the reports and apply
+// the transport settings; the model only decides what is answered.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Report.h"
+
+namespace VexoLib::emulator {
+
+class TiloUnit;
+
+// How the device node behaves on the transport: read by the fronts, not by the model.
+struct Transport {
+  bool refuseOpenForWriting = false;
+  bool refuseOpenForReading = false;
+  std::uint32_t openError = 5;          // last-error code of a refused open (access denied)
+  std::uint32_t answerLatencyMs = 0;    // delay between a write and the answers it causes
+  std::uint32_t writeLatencyMs = 0;     // >0: overlapped writes complete this much later
+  bool writesNeverComplete = false;     // writes stay pending until cancelled
+  std::uint32_t writeError = 0;         // non-zero: every write fails at once with this code
+  std::uint32_t readError = 0;          // non-zero: every read fails at once with this code
+};
+
+struct VexoSettings {
+  std::array<std::uint8_t, 4> version{1, 0, 0, 0};
+  std::uint8_t runMode = 0;
+  std::uint8_t answerCode = 0xCC;  // code the target-information answer carries
+  bool silent = false;             // takes every request, never answers
+};
+
+class VexoBridge {
+ public:
+  VexoBridge();
+  ~VexoBridge();
+  VexoBridge(const VexoBridge&) = delete;
+  VexoBridge& operator=(const VexoBridge&) = delete;
+
+  VexoSettings settings;
+  Transport transport;
+
+  // The reports the device sends back for `written`, in order.
+  std::vector<Report> Handle(const Report& written);
+
+  // True once the device has gone from the bus (a fault setting of the unit behind it).
+  [[nodiscard]] bool Gone() const;
+
+  // Every report written to the device, in order.
+  [[nodiscard]] const std::vector<Report>& Received() const { return received_; }
+
+  // The Tilo unit behind the bridge; frames with code 0x34 go to it.
+  TiloUnit& Unit();
+
+ private:
+  std::vector<Report> received_;
+  std::unique_ptr<TiloUnit> unit_;
+};
+
+}  // namespace VexoLib::emulator

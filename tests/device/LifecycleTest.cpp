@@ -1,0 +1,103 @@
+// Construction, the properties, Final, disposal and destruction.
+#include <stdexcept>
+
+#include "SimFixture.h"
+
+namespace VexoLib::testing {
+namespace {
+
+using Lifecycle = SimTest;
+
+TEST_F(Lifecycle, ANewObjectHoldsItsStartValues) {
+  VexoDevice device;
+  auto& d = Fields(device);
+  EXPECT_EQ(d.RunMode, 0);
+  EXPECT_EQ(d.applicationState, 0);
+  EXPECT_FALSE(device.WR_PACKET());
+  EXPECT_FALSE(d.pTiloData);
+  EXPECT_EQ(device.PACKET_SIZE(), 64);
+  EXPECT_FALSE(d.SysManager->IsBusy()) << "construction starts nothing";
+  EXPECT_EQ(world.FilesOpenedSoFar(), 0) << "construction touches no device";
+}
+
+TEST_F(Lifecycle, InitCreatesTheBuffersAndTheImage) {
+  world.PlugVexo(vexo);
+  VexoDevice device;
+  ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
+  auto& d = Fields(device);
+  EXPECT_EQ(device.DEVICE_ID(), kVexoDeviceId);
+  EXPECT_EQ(device.WR_PACKET()->size(), 65U);
+  EXPECT_EQ(device.RD_PACKET()->size(), 65U);
+  ASSERT_TRUE(d.tiloMemoryRegion);
+  EXPECT_EQ(d.tiloMemoryRegion->type(), 1);
+  EXPECT_EQ(d.tiloMemoryRegion->start(), 0x2000U);
+  EXPECT_EQ(d.tiloMemoryRegion->size(), 0x12000U);
+  ASSERT_EQ(d.ImageSize(), 147456U);
+  EXPECT_TRUE(std::all_of(d.pTiloData.get(), d.pTiloData.get() + d.ImageSize(),
+                          [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_TRUE(d.SysManager->IsBusy()) << "the worker runs whatever the decision";
+  EXPECT_FALSE(device.IsBusy());
+}
+
+TEST_F(Lifecycle, WrPacketHoldsTheCallersArrayItself) {
+  VexoDevice device;
+  device.Init(kVexoDeviceId, nullptr);
+  auto mine = std::make_shared<std::vector<std::uint8_t>>(65, 7);
+  device.WR_PACKET(mine);
+  EXPECT_EQ(device.WR_PACKET(), mine);
+  EXPECT_EQ(device.RD_PACKET(), device.RD_PACKET());
+}
+
+TEST_F(Lifecycle, FinalReleasesTheImageOnceAndAlwaysSucceeds) {
+  VexoDevice device;
+  EXPECT_FALSE(device.Init(kVexoDeviceId, nullptr));
+  EXPECT_TRUE(device.Final());
+  EXPECT_FALSE(Fields(device).pTiloData);
+  EXPECT_FALSE(Fields(device).tiloMemoryRegion);
+  EXPECT_TRUE(device.Final());
+  EXPECT_FALSE(device.OpenTiloHEXFile({})) << "after Final there is no image to load into";
+  world.Sleep(200);
+  EXPECT_FALSE(Fields(device).SysManager->IsBusy()) << "the worker ends after its next pause";
+}
+
+TEST_F(Lifecycle, DisposalReleasesNothing) {
+  world.PlugVexo(vexo);
+  Container container;
+  VexoDevice device(container);
+  EXPECT_EQ(device.Container(), &container);
+  EXPECT_EQ(device.ParentControl(), nullptr);
+  ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
+  container.Dispose();
+  device.Dispose();
+  EXPECT_TRUE(Fields(device).pTiloData);
+  EXPECT_TRUE(device.WR_PACKET());
+}
+
+TEST_F(Lifecycle, ASecondInitWhileTheWorkerRunsRaisesTheWorkersError) {
+  VexoDevice device;
+  device.Init(kVexoDeviceId, nullptr);
+  EXPECT_THROW(device.Init(kVexoDeviceId, nullptr), std::logic_error);
+}
+
+TEST_F(Lifecycle, ASecondInitAfterTheWorkerEndedStartsItAgain) {
+  VexoDevice device;
+  device.Init(kVexoDeviceId, nullptr);
+  device.Final();
+  world.Sleep(400);
+  world.PlugVexo(vexo);
+  EXPECT_TRUE(device.Init(kVexoDeviceId, nullptr));
+}
+
+TEST_F(Lifecycle, DestroyingTheObjectAtAnyMomentLeavesNothingBehind) {
+  world.PlugVexo(vexo);
+  for (int stage = 0; stage < 3; ++stage) {
+    VexoDevice device;
+    if (stage >= 1) device.Init(kVexoDeviceId, nullptr);
+    if (stage >= 2) device.Final();
+  }
+  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenEvents(), 0);
+}
+
+}  // namespace
+}  // namespace VexoLib::testing

@@ -1,0 +1,95 @@
+// The target-information exchange: its request, its answer, its codes and its time-outs.
+#include "SimFixture.h"
+
+namespace VexoLib::testing {
+namespace {
+
+class TargetQuery : public SimTest {
+ protected:
+  void SetUp() override { world.PlugVexo(vexo); }
+
+  // Finds the device and runs the query alone.
+  bool Query() {
+    auto& d = Fields(device);
+    d.device_id = kVexoDeviceId;
+    d.RunMode = -1;
+    EXPECT_NE(CheckIfPresentAndGetUSBDevicePath(d), 0);
+    return GetTargetInfo(d);
+  }
+  std::int32_t LastError() { return Fields(device).DevLastErr; }
+
+  VexoDevice device;
+};
+
+TEST_F(TargetQuery, SendsTheRequestAndReadsVersionAndRunMode) {
+  vexo->settings.version = {2, 0, 10, 7};
+  vexo->settings.runMode = 255;
+  EXPECT_TRUE(Query());
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(device.FirmwareVersion(), "2.0.10.7");
+  EXPECT_EQ(Fields(device).RunMode, 255);
+  ASSERT_EQ(vexo->Received().size(), 1U);
+  emulator::Report request{};
+  request[1] = 0xCC;
+  std::fill(request.begin() + 2, request.end(), std::uint8_t{0xFF});
+  EXPECT_EQ(vexo->Received()[0], request);
+}
+
+TEST_F(TargetQuery, AnotherAnswerCodeIsNoErrorAndChangesNothing) {
+  vexo->settings.answerCode = 0x99;
+  Fields(device).fw_version = "1.2.3.4";
+  EXPECT_TRUE(Query());
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(device.FirmwareVersion(), "1.2.3.4");
+  EXPECT_EQ(Fields(device).RunMode, -1);
+}
+
+struct Failure {
+  const char* name;
+  void (*setUp)(emulator::VexoBridge&);
+  std::int32_t lastError;
+  std::uint64_t elapsedMs;  // on the simulated clock
+};
+
+class TargetQueryFailure : public TargetQuery, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(TargetQueryFailure, GivesItsCodeAndReleasesEverything) {
+  const auto& f = GetParam();
+  f.setUp(*vexo);
+  Fields(device).fw_version = "kept";
+  const auto start = world.NowMs();
+  EXPECT_FALSE(Query());
+  EXPECT_EQ(LastError(), f.lastError);
+  EXPECT_EQ(world.NowMs() - start, f.elapsedMs);
+  EXPECT_EQ(device.FirmwareVersion(), "kept");
+  EXPECT_EQ(Fields(device).RunMode, -1);
+  // A transfer abandoned at its time-out was cancelled before its buffer and event went.
+  EXPECT_EQ(world.OpenFiles(), 0);
+}
+
+const Failure kFailures[] = {
+    {"NeverAnswers", [](emulator::VexoBridge& v) { v.settings.silent = true; }, 1, 10000},
+    {"WriteNeverCompletes", [](emulator::VexoBridge& v) { v.transport.writesNeverComplete = true; },
+     1, 10000},
+    {"AnswersTooLate", [](emulator::VexoBridge& v) { v.transport.answerLatencyMs = 10001; }, 1,
+     10000},
+    {"CannotOpenForWriting", [](emulator::VexoBridge& v) { v.transport.refuseOpenForWriting = true; },
+     2, 0},
+    {"CannotOpenForReading", [](emulator::VexoBridge& v) { v.transport.refuseOpenForReading = true; },
+     2, 0},
+    {"WriteFailsAtOnce", [](emulator::VexoBridge& v) { v.transport.writeError = 31; }, 3, 0},
+    {"ReadFailsAtOnce", [](emulator::VexoBridge& v) { v.transport.readError = 31; }, 4, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, TargetQueryFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TargetQuery, AnAnswerJustInTimeCounts) {
+  vexo->transport.answerLatencyMs = 9999;
+  vexo->transport.writeLatencyMs = 9999;
+  EXPECT_TRUE(Query());
+  EXPECT_EQ(Fields(device).RunMode, 0);
+}
+
+}  // namespace
+}  // namespace VexoLib::testing

@@ -1,0 +1,23 @@
+// A simulated world for one test, with a Vexo device model ready to plug in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DeviceOps.h"
+#include "SimWorld.h"
+#include "VexoBridge.h"
+#include "vexolib/VexoDevice.h"
+
+namespace VexoLib::testing {
+
+class SimTest : public ::testing::Test {
+ protected:
+  sim::World world;
+  std::shared_ptr<emulator::VexoBridge> vexo = std::make_shared<emulator::VexoBridge>();
+
+  static VexoDevice::State& Fields(VexoDevice& device) { return DeviceAccess::Of(device); }
+};
+
+}  // namespace VexoLib::testing

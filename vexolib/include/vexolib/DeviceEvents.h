@@ -1,0 +1,64 @@
+// The device object's event data and handler types.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ComponentModel.h"
+#include "EventHandler.h"
+#include "Export.h"
+
+namespace VexoLib {
+
+// Status codes of OnDeviceStatusChanged.
+inline constexpr std::int32_t kStatusAttached = 1;         // attached, application mode
+inline constexpr std::int32_t kStatusAttachedOtherMode = -1;
+inline constexpr std::int32_t kStatusDetached = 0;
+
+class VEXOLIB_API DeviceStatusEventArgs : public EventArgs {
+ public:
+  DeviceStatusEventArgs();
+  explicit DeviceStatusEventArgs(std::int32_t value);
+  [[nodiscard]] std::int32_t StatusCode() const;
+
+ private:
+  std::int32_t status_code;
+};
+
+// Sources of OnNewNotification.
+inline constexpr std::int32_t kNotificationSourceProgramming = 2;
+
+class VEXOLIB_API NewNotificationEventArgs : public EventArgs {
+ public:
+  NewNotificationEventArgs(std::int32_t source, std::int32_t code);
+  // The array itself: element 0 the source, element 1 the code.
+  [[nodiscard]] const std::shared_ptr<std::array<std::int32_t, 2>>& Notification() const;
+
+ private:
+  std::shared_ptr<std::array<std::int32_t, 2>> notification;
+};
+
+class VEXOLIB_API MessageReceivedEventArgs : public EventArgs {
+ public:
+  static constexpr std::size_t kMessageSize = 64;
+  // Both copy the first 64 bytes of `msg` into a new array; shorter input is padded with 0.
+  explicit MessageReceivedEventArgs(const std::vector<std::uint8_t>& msg);
+  explicit MessageReceivedEventArgs(const std::uint8_t* msg);
+  // The array itself, not a copy.
+  [[nodiscard]] const std::shared_ptr<std::vector<std::uint8_t>>& Message() const;
+
+ private:
+  std::shared_ptr<std::vector<std::uint8_t>> message;
+};
+
+using DeviceStatusEventHandler = EventHandler<DeviceStatusEventArgs>;
+using NewNotificationEventHandler = EventHandler<NewNotificationEventArgs>;
+using MessageReceivedEventHandler = EventHandler<MessageReceivedEventArgs>;
+
+// Called by a device-message listener on the device-change events that matter.
+using DeviceMessageWorker = std::function<void()>;
+
+}  // namespace VexoLib

@@ -1,0 +1,105 @@
+// VexoDevice: the Vexo USB HID bridge and the Tilo ZE unit behind it.
+//
+// A host creates one device object, calls Init once with the device identifier
+// ("Vid_04d8&Pid_f1c5" for the Vexo bridge) and its window (or nullptr), loads a firmware
+// image with OpenTiloHEXFile, programs it with TiloProgram, and calls Final once at the end.
+// A windowed host also exchanges 64-byte messages, follows the device through DeviceChange
+// and receives the events below from the update timer, whose ticks its message loop
+// dispatches. The object may be destroyed at any moment: its destructor stops and joins every
+// thread, worker and timer it started.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ComponentModel.h"
+#include "DeviceEvents.h"
+#include "Export.h"
+
+namespace VexoLib {
+
+// A host window; nullptr means none.
+using WindowHandle = void*;
+// A byte array with identity: the getters hand out the array itself.
+using ByteArray = std::shared_ptr<std::vector<std::uint8_t>>;
+
+class VEXOLIB_API VexoDevice : public Component {
+ public:
+  VexoDevice();
+  explicit VexoDevice(IContainer& container);
+  ~VexoDevice() override;
+  VexoDevice(const VexoDevice&) = delete;
+  VexoDevice& operator=(const VexoDevice&) = delete;
+
+  using Component::Dispose;
+
+  // ---- lifecycle ----
+  // Finds the device, test-opens it, asks it for its target information; true when it is
+  // attached and runs its application. DeviceLastError tells why not.
+  bool Init(const std::string& uuid, WindowHandle parent);
+  // Stops the supervision worker and releases the memory image. Always true.
+  bool Final();
+
+  // ---- firmware ----
+  // Loads Intel HEX records into the memory image; false at the first bad line.
+  bool OpenTiloHEXFile(std::span<const std::string> code);
+  // Programs the memory image into the Tilo unit. 1: the device is not in application mode;
+  // -2: the previous run still runs; 0: started (non-blocking) or completed (blocking);
+  // -1: a blocking run failed or was abandoned after 600 s.
+  std::int32_t TiloProgram(bool blocking);
+
+  // ---- message exchanges (WR_PACKET out; ReadRequest also collects RD_PACKET) ----
+  std::int32_t WriteRequest(bool blocking);
+  std::int32_t ReadRequest(bool blocking);
+  bool Ping();
+  bool UpdateTilo();
+  bool TiloBye();
+
+  // ---- device arrival and removal: call on WM_DEVICECHANGE ----
+  void DeviceChange();
+
+  // ---- properties ----
+  [[nodiscard]] WindowHandle ParentControl() const;
+  [[nodiscard]] std::int32_t PACKET_SIZE() const;
+  [[nodiscard]] ByteArray WR_PACKET() const;
+  // Holds `packet` by reference. Elements 0 to 63 are sent; an array shorter than 64 is read
+  // no further than its end and the missing bytes go out as 0.
+  void WR_PACKET(ByteArray packet);
+  [[nodiscard]] ByteArray RD_PACKET() const;
+  [[nodiscard]] bool IsBusy() const;
+  [[nodiscard]] std::string DEVICE_ID() const;
+  [[nodiscard]] bool IsDeviceAttached() const;
+  // Reads and clears the last error code.
+  std::int32_t DeviceLastError();
+  [[nodiscard]] std::int32_t RunningMode() const;
+  [[nodiscard]] std::string FirmwareVersion() const;
+
+  // ---- events, raised on the thread that called Init, by its message loop ----
+  // OnDeviceStatusChanged: 1 attached in application mode, -1 in another mode, 0 detached.
+  void add_OnDeviceStatusChanged(const DeviceStatusEventHandler& handler);
+  void remove_OnDeviceStatusChanged(const DeviceStatusEventHandler& handler);
+  // OnNewNotification: during a programming run, source 2 with the per-cent of packet
+  // positions walked, raised when it changes.
+  void add_OnNewNotification(const NewNotificationEventHandler& handler);
+  void remove_OnNewNotification(const NewNotificationEventHandler& handler);
+  // OnMessageReceived: each answer of a read request, as its own 64-byte copy.
+  void add_OnMessageReceived(const MessageReceivedEventHandler& handler);
+  void remove_OnMessageReceived(const MessageReceivedEventHandler& handler);
+
+  struct State;  // the device object's fields; internal to the library
+
+ protected:
+  void raise_OnDeviceStatusChanged(Component& sender, const DeviceStatusEventArgs& e);
+  void raise_OnNewNotification(Component& sender, const NewNotificationEventArgs& e);
+  void raise_OnMessageReceived(Component& sender, const MessageReceivedEventArgs& e);
+  void Dispose(bool disposing) override;
+
+ private:
+  friend struct DeviceAccess;
+  std::shared_ptr<State> d_;
+};
+
+}  // namespace VexoLib

@@ -1,0 +1,107 @@
+// The fields of a device object, in their declaration order, with their start values.
+//
+// Fields that several threads touch are atomics (the exchange and programming threads, the
+// supervision worker, the update timer and the host thread meet here); records that a thread
+// may still read after the host has dropped them (the device path, the memory image) are held
+// by shared ownership.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DetailRecord.h"
+#include "HandlerList.h"
+#include "MemoryRegion.h"
+#include "component/BackgroundWorker.h"
+#include "component/Thread.h"
+#include "vexolib/VexoDevice.h"
+
+namespace VexoLib {
+
+class DeviceMessageListener;
+class UpdateTimerHandle;
+
+// A thread reference of the device object: empty, or the thread of the last run of one kind.
+class ThreadSlot {
+ public:
+  void Set(std::shared_ptr<Thread> thread) {
+    std::lock_guard lock(mutex_);
+    thread_ = std::move(thread);
+  }
+  void Clear() { Set(nullptr); }
+  [[nodiscard]] std::shared_ptr<Thread> Get() const {
+    std::lock_guard lock(mutex_);
+    return thread_;
+  }
+  // A thread that is still running; an empty reference counts as idle.
+  [[nodiscard]] bool Running() const {
+    auto t = Get();
+    return t && t->IsAlive();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<Thread> thread_;
+};
+
+struct VexoDevice::State {
+  explicit State(VexoDevice& owner) : self(&owner) {}
+
+  VexoDevice* self;  // the sender of the events
+
+  WindowHandle container_control = nullptr;
+  std::shared_ptr<DeviceMessageListener> message_listener;  // declared, never created
+  HandlerList<DeviceStatusEventHandler> OnDeviceStatusChanged;
+  HandlerList<NewNotificationEventHandler> OnNewNotification;
+  HandlerList<MessageReceivedEventHandler> OnMessageReceived;
+  std::string device_id;
+  std::atomic<bool> is_device_attached{false};
+  std::string fw_version;
+  std::atomic<std::int32_t> AttachedState{0};
+  std::atomic<std::int32_t> AttachedButBroken{0};
+  std::atomic<std::int32_t> RunMode{0};
+  std::shared_ptr<UpdateTimerHandle> UpdateTimer;  // shared: the type lives with the timer
+  ByteArray wr_buffer;
+  ByteArray rd_buffer;
+  std::atomic<std::int32_t> DevLastErr{0};
+  std::atomic<std::int32_t> running_mode{0};
+  // tiloMemoryRegion and pTiloData: a run that is still reading them keeps its own references.
+  std::shared_ptr<const _MEMORY_REGION> tiloMemoryRegion;
+  std::shared_ptr<std::uint8_t[]> pTiloData;
+  ThreadSlot ReadRequestThread;
+  ThreadSlot WriteRequestThread;
+  ThreadSlot TiloProgramThread;
+  std::atomic<std::uint8_t> ReadRequestThreadResults{0};
+  std::atomic<std::uint8_t> WriteRequestThreadResults{0};
+  std::atomic<std::uint8_t> TiloProgramThreadResults{0};
+  std::atomic<std::uint8_t> applicationState{0};
+  std::atomic<bool> read_request_available{false};
+  std::shared_ptr<DetailRecord> DetailedInterfaceDataStructure;
+  std::unique_ptr<BackgroundWorker> SysManager;
+  IContainer* components = nullptr;  // disposed with the object when set; nothing sets it
+
+  // The device object's own lock: taken by the events' add and remove.
+  std::mutex lock;
+
+  // Every thread the object started, so that the destructor can join them all.
+  std::mutex threadsMutex;
+  std::vector<std::shared_ptr<Thread>> threads;
+  void Keep(const std::shared_ptr<Thread>& thread);
+
+  // Size of the memory image in bytes, from the region record.
+  [[nodiscard]] std::size_t ImageSize() const {
+    return tiloMemoryRegion ? std::size_t{tiloMemoryRegion->size()} * tiloBytesPerAddress : 0;
+  }
+};
+
+// The record value of the identifier the console program passes.
+inline constexpr const char* kVexoDeviceId = "Vid_04d8&Pid_f1c5";
+// The HID device-interface class.
+inline constexpr platform::GUID InterfaceClassGuid{
+    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+
+}  // namespace VexoLib

@@ -1,0 +1,16 @@
+// Loading Intel HEX text into the memory image.
+#include <iostream>
+
+#include "DeviceOps.h"
+#include "HexLoader.h"
+
+namespace VexoLib {
+
+bool VexoDevice::OpenTiloHEXFile(std::span<const std::string> code) {
+  State& d = *d_;
+  // Before Init or after Final there is no image to load into.
+  if (!d.tiloMemoryRegion || !d.pTiloData) return false;
+  return LoadIntelHex(code, *d.tiloMemoryRegion, {d.pTiloData.get(), d.ImageSize()}, std::cout);
+}
+
+}  // namespace VexoLib

@@ -1,0 +1,90 @@
+// The supervision worker: every 200 ms while the device runs its application, it settles the
+// outcome of the exchange or programming run started last.
+#include <exception>
+
+#include "DeviceOps.h"
+
+namespace VexoLib {
+
+namespace {
+
+constexpr platform::DWORD kWorkerPauseMs = 200;
+constexpr std::uint8_t kSettled = 255;
+enum : std::uint8_t { kStateWrite = 0, kStateRead = 1, kStateProgram = 2 };
+
+void SettleWrite(State& d) {
+  d.applicationState = kSettled;
+  d.WriteRequestThreadResults = kSettled;
+  d.WriteRequestThread.Clear();
+}
+
+void SettleRead(State& d) {
+  d.applicationState = kSettled;
+  d.ReadRequestThreadResults = kSettled;
+  d.ReadRequestThread.Clear();
+}
+
+}  // namespace
+
+void ApplicationProcess(State& d) {
+  switch (d.applicationState.load()) {
+    case kStateWrite: {
+      const auto result = d.WriteRequestThreadResults.load();
+      if (result >= 1 && result <= 3) SettleWrite(d);
+      break;
+    }
+    case kStateRead: {
+      const auto result = d.ReadRequestThreadResults.load();
+      if (result == 1) {
+        SettleRead(d);
+        d.read_request_available = true;
+      } else if (result >= 2 && result <= 4) {
+        SettleRead(d);
+      }
+      break;
+    }
+    case kStateProgram: {
+      const auto result = d.TiloProgramThreadResults.load();
+      if (result != 0 && result != 5 && result != 6) {
+        d.applicationState = kSettled;
+        d.TiloProgramThreadResults = kSettled;
+        d.TiloProgramThread.Clear();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SysManager_DoWork(State& d, BackgroundWorker& worker) {
+  if (worker.CancellationPending()) return;
+  for (;;) {
+    if (d.RunMode == 0) {
+      try {
+        ApplicationProcess(d);
+      } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+      } catch (...) {
+        ShowErrorMessage("Unknown error in the supervision worker.");
+      }
+    }
+    // A cancellation ends the pause early; the loop tests it right after.
+    worker.SleepUnlessCancelled(kWorkerPauseMs);
+    if (worker.CancellationPending()) return;
+  }
+}
+
+void InitializeComponent(State& d) {
+  d.SysManager = std::make_unique<BackgroundWorker>();
+  d.SysManager->WorkerReportsProgress = true;
+  d.SysManager->WorkerSupportsCancellation = true;
+  d.SysManager->SetDoWork([&d](BackgroundWorker& worker) { SysManager_DoWork(d, worker); });
+}
+
+void StartSupervision(State& d) {
+  d.SysManager->RunWorkerAsync();
+  StartUpdateTimer(d);
+}
+
+}  // namespace VexoLib

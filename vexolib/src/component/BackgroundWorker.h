@@ -1,0 +1,46 @@
+// A background worker: runs its work routine on a thread of its own, once at a time, and
+// offers a cancellation request that the routine tests.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "../../platform/Platform.h"
+#include "Thread.h"
+
+namespace VexoLib {
+
+class BackgroundWorker {
+ public:
+  using DoWork = std::function<void(BackgroundWorker& sender)>;
+
+  BackgroundWorker();
+  ~BackgroundWorker();  // requests cancellation and waits for the routine to end
+  BackgroundWorker(const BackgroundWorker&) = delete;
+  BackgroundWorker& operator=(const BackgroundWorker&) = delete;
+
+  bool WorkerReportsProgress = false;
+  bool WorkerSupportsCancellation = false;
+  void SetDoWork(DoWork work) { work_ = std::move(work); }
+
+  // Starts the routine; throws std::logic_error while it still runs.
+  void RunWorkerAsync();
+  // Asks the routine to end; throws std::logic_error when cancellation is not supported.
+  void CancelAsync();
+  [[nodiscard]] bool CancellationPending() const { return cancel_.load(); }
+  [[nodiscard]] bool IsBusy() const;
+
+  // The routine's pause: returns early, with true, once cancellation is requested.
+  bool SleepUnlessCancelled(platform::DWORD ms);
+
+ private:
+  DoWork work_;
+  std::atomic<bool> cancel_{false};
+  platform::HANDLE cancelEvent_;
+  mutable std::mutex mutex_;
+  std::unique_ptr<Thread> thread_;
+};
+
+}  // namespace VexoLib
