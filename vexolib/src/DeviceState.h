@@ -84,6 +84,10 @@ struct VexoDevice::State {
   std::unique_ptr<BackgroundWorker> SysManager;
   IContainer* components = nullptr;  // disposed with the object when set; nothing sets it
 
+  // Per-cent of packet positions the running programming run has walked; -1 when none runs.
+  // Written by the run, read by the update timer's tick.
+  std::atomic<std::int32_t> programmingProgress{-1};
+
   // The device object's own lock: taken by the events' add and remove.
   std::mutex lock;
 
