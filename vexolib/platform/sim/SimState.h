@@ -65,7 +65,6 @@ struct World::State {
   std::vector<std::string> messageBoxes;
   std::set<std::string> unbound;
   std::vector<void*> notifyWindows;
-  World::Poster poster;
   std::vector<std::pair<void*, std::uintptr_t>> outbox;  // notifications not yet posted
   int filesOpenedSoFar = 0;
 

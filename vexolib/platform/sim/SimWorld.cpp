@@ -148,10 +148,6 @@ void World::OnDebugOutput(std::function<void(const std::string&)> sink) {
   state_->debugSink = std::move(sink);
 }
 
-void World::SetPoster(Poster poster) {
-  std::lock_guard lock(state_->clock.Mutex());
-  state_->poster = std::move(poster);
-}
 
 // ---- State --------------------------------------------------------------------------------
 
@@ -218,7 +214,6 @@ void World::State::TakeOffBus(const std::shared_ptr<Interface>& iface) {
 }
 
 void World::State::Notify(std::uintptr_t event) {
-  if (!poster) return;
   for (void* window : notifyWindows) outbox.emplace_back(window, event);
 }
 
@@ -226,10 +221,11 @@ void World::State::PostOutbox(std::unique_lock<std::mutex>& lock) {
   if (outbox.empty()) return;
   auto messages = std::move(outbox);
   outbox.clear();
-  auto post = poster;
-  // The poster wakes a message loop through the platform, which takes the lock itself.
+  // Posting wakes a message loop through the platform, which takes the lock itself.
   lock.unlock();
-  for (const auto& [window, event] : messages) post(window, platform::WM_DEVICECHANGE, event);
+  for (const auto& [window, event] : messages) {
+    platform::PostMessageW(window, platform::WM_DEVICECHANGE, event, 0);
+  }
   lock.lock();
 }
 

@@ -78,11 +78,6 @@ class World {
   // Called for every debugger output line as it is written (the demo prints them).
   void OnDebugOutput(std::function<void(const std::string&)> sink);
 
-  // Windows registered for device-change notifications, and how a message reaches one. The
-  // library's message loop installs the poster; without one, notifications go nowhere.
-  using Poster = std::function<void(void* window, std::uint32_t msg, std::uintptr_t wParam)>;
-  void SetPoster(Poster poster);
-
   struct State;
   State& Internal() { return *state_; }
   Scheduler& Clock();
