@@ -99,8 +99,8 @@ TEST(FirmwareImage, RecordMixAndQuotedRows) {
   EXPECT_EQ(sizes[1], 4u);
   EXPECT_EQ(sizes[2], 5u);
   EXPECT_EQ(dataBytes, 37700u);
-  EXPECT_EQ(upper0000, (std::vector<std::size_t>{0, 2, 107, 110, 113, 116, 151, 244, 2348, 2362,
-                                                 2370, 2375}));
+  EXPECT_EQ(upper0000,
+            (std::vector<std::size_t>{0, 2, 107, 110, 113, 116, 151, 244, 2348, 2362, 2370, 2375}));
   EXPECT_EQ(upper0002, (std::vector<std::size_t>{108, 111, 114}));
   EXPECT_EQ(endOfFile, (std::vector<std::size_t>{2377}));
 }
@@ -222,11 +222,10 @@ TEST_F(LoadedFirmware, ProgrammingSends725PacketsWithNothingBetween) {
 // and a packet after blank ones is preceded by one program-complete command.
 TEST(PacketWalk, BlankRulesOfTheTestWalk) {
   std::vector<std::uint8_t> image(26 * 2 * 4, 0xFF);
-  image[3] = 0x00;             // second byte of unit 1 (odd): not looked at
-  image[52 * 2 + 1] = 0x00;    // second byte of unit 52 (even): looked at
-  image[52 * 3 + 2] = 0x12;    // first byte of unit 79
-  EXPECT_EQ(WalkPackets(image, 0, 104),
-            (std::vector<Sent>{{true, 0}, {false, 52}, {false, 78}}));
+  image[3] = 0x00;           // second byte of unit 1 (odd): not looked at
+  image[52 * 2 + 1] = 0x00;  // second byte of unit 52 (even): looked at
+  image[52 * 3 + 2] = 0x12;  // first byte of unit 79
+  EXPECT_EQ(WalkPackets(image, 0, 104), (std::vector<Sent>{{true, 0}, {false, 52}, {false, 78}}));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ bool SrecCatInstalled() {
 }
 
 // The memory image srec_cat makes of `lines` for the region 0x4000..0x27FFF, filled with 0xFF.
-std::vector<std::uint8_t> SrecCatImage(const std::vector<std::string>& lines, const std::string& name) {
+std::vector<std::uint8_t> SrecCatImage(const std::vector<std::string>& lines,
+                                       const std::string& name) {
   const fs::path dir = fs::path(testing::TempDir()) / "hex_oracle";
   fs::create_directories(dir);
   const fs::path hex = dir / (name + ".hex");
@@ -41,18 +42,18 @@ std::vector<std::uint8_t> SrecCatImage(const std::vector<std::string>& lines, co
     std::ofstream out(hex);
     for (const std::string& line : lines) out << line << '\n';
   }
-  const std::string command = "srec_cat '" + hex.string() + "' -Intel -crop 0x4000 0x28000 "
-                              "-offset -0x4000 -fill 0xFF 0x0000 0x24000 -o '" + bin.string() +
-                              "' -Binary 2>/dev/null";
+  const std::string command = "srec_cat '" + hex.string() +
+                              "' -Intel -crop 0x4000 0x28000 "
+                              "-offset -0x4000 -fill 0xFF 0x0000 0x24000 -o '" +
+                              bin.string() + "' -Binary 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(bin, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::uint8_t> LoaderImage(const std::vector<std::string>& lines) {
-  const auto region = VexoLib::_MEMORY_REGION::Make(VexoLib::kTiloRegionType,
-                                                    VexoLib::kTiloRegionStart,
-                                                    VexoLib::kTiloRegionSize);
+  const auto region = VexoLib::_MEMORY_REGION::Make(
+      VexoLib::kTiloRegionType, VexoLib::kTiloRegionStart, VexoLib::kTiloRegionSize);
   const auto memory = VexoLib::TiloMemory::Create(region);
   std::ostringstream errors;
   EXPECT_TRUE(VexoLib::LoadIntelHex(lines, region, memory->Image(), errors)) << errors.str();
@@ -60,11 +61,12 @@ std::vector<std::uint8_t> LoaderImage(const std::vector<std::string>& lines) {
   return {image.begin(), image.end()};
 }
 
-void ExpectSameImage(const std::vector<std::uint8_t>& ours, const std::vector<std::uint8_t>& oracle) {
+void ExpectSameImage(const std::vector<std::uint8_t>& ours,
+                     const std::vector<std::uint8_t>& oracle) {
   ASSERT_EQ(ours.size(), oracle.size());
   for (std::size_t i = 0; i < ours.size(); ++i) {
-    ASSERT_EQ(int{ours[i]}, int{oracle[i]}) << "first difference at byte address 0x" << std::hex
-                                            << i + 0x4000;
+    ASSERT_EQ(int{ours[i]}, int{oracle[i]})
+        << "first difference at byte address 0x" << std::hex << i + 0x4000;
   }
 }
 

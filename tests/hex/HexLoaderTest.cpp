@@ -1,8 +1,10 @@
 // The loader's reading rules, one table row per case, on the region that Init creates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ struct LoaderCase {
   const char* name;
   std::vector<std::string> lines;
   bool result;
-  std::vector<Stored> stored;  // every other image byte stays 0xFF
+  std::vector<Stored> stored;     // every other image byte stays 0xFF
   const char* message = nullptr;  // a parse error prints one line holding this text
 };
 
@@ -65,10 +67,14 @@ const std::vector<LoaderCase> kCases = {
      {Data(0x4000, Bytes(2)), kEndOfFile, "garbage", ":zz", Data(0x4010, Bytes(2))},
      true,
      {{0x4000, Bytes(2)}}},
-    {"LowerCaseEndOfFile", {Data(0x4000, Bytes(2)), ":00000001ff", Data(0x4010, Bytes(2))}, true,
+    {"LowerCaseEndOfFile",
+     {Data(0x4000, Bytes(2)), ":00000001ff", Data(0x4010, Bytes(2))},
+     true,
      {{0x4000, Bytes(2)}}},
-    {"EndOfFileWithWrongChecksumFails", {Data(0x4000, Bytes(2)), ":00000001FE", Data(0x4010, Bytes(2))},
-     false, {{0x4000, Bytes(2)}}},
+    {"EndOfFileWithWrongChecksumFails",
+     {Data(0x4000, Bytes(2)), ":00000001FE", Data(0x4010, Bytes(2))},
+     false,
+     {{0x4000, Bytes(2)}}},
     {"NoEndOfFileReadsToTheLastElementAndUpperStartsAtZero",
      {Data(0x4000, Bytes(3)), Data(0x5000, Bytes(3, 0x40))},
      true,
@@ -94,8 +100,13 @@ const std::vector<LoaderCase> kCases = {
      true,
      {{0x4000, Bytes(2)}}},
     {"Type02WithWrongChecksumFails", {Record(0x02, 0, {0x10, 0x00}, Case::kUpper, 1)}, false, {}},
-    {"Type03WithWrongChecksumFails", {Record(0x03, 0, {0, 0, 0x40, 0}, Case::kUpper, -1)}, false, {}},
-    {"Type05WithWrongChecksumFails", {Record(0x05, 0, {0, 0, 0x40, 0}, Case::kLower, 0x80)}, false,
+    {"Type03WithWrongChecksumFails",
+     {Record(0x03, 0, {0, 0, 0x40, 0}, Case::kUpper, -1)},
+     false,
+     {}},
+    {"Type05WithWrongChecksumFails",
+     {Record(0x05, 0, {0, 0, 0x40, 0}, Case::kLower, 0x80)},
+     false,
      {}},
     {"WrongChecksumStopsAndKeepsEarlierBytes",
      {Data(0x4000, Bytes(4)), Record(0x00, 0x4010, Bytes(4, 0x30), Case::kUpper, 1),
@@ -106,8 +117,10 @@ const std::vector<LoaderCase> kCases = {
      {Data(0x4000, Bytes(8)), Data(0x4004, {0xA0, 0xA1}), Data(0x4007, {0xB0})},
      true,
      {{0x4000, {0x10, 0x11, 0x12, 0x13, 0xA0, 0xA1, 0x16, 0xB0}}}},
-    {"LineWithoutColonFails", {Data(0x4000, Bytes(2)), kGood.substr(1), Data(0x4010, Bytes(2))},
-     false, {{0x4000, Bytes(2)}}},
+    {"LineWithoutColonFails",
+     {Data(0x4000, Bytes(2)), kGood.substr(1), Data(0x4010, Bytes(2))},
+     false,
+     {{0x4000, Bytes(2)}}},
     {"ColonNotFirstAfterTrimmingFails", {" x" + kGood}, false, {}},
     {"ExtendedAddressSelectsTheUpperBits",
      {Upper(0x0001), Data(0x0000, Bytes(2)), Upper(0x0002), Data(0x0010, Bytes(2, 0x20)),
@@ -115,24 +128,33 @@ const std::vector<LoaderCase> kCases = {
      true,
      {{0x10000, Bytes(2)}, {0x20010, Bytes(2, 0x20)}, {0x4000, Bytes(2, 0x40)}}},
     {"ExtendedAddressFieldsOfOtherSizesAreReadWhole",
-     {Record(0x04, 0, {0x01}), Data(0x2345, {0x01}),                         // 2 digits
-      Record(0x04, 0, {0x00, 0x00, 0x02}), Data(0x0010, {0x02}),             // 6 digits
-      Record(0x04, 0, {0x00, 0x01, 0x00, 0x01}), Data(0x0020, {0x03}),       // 8: wraps to 1
-      Record(0x04, 0, {0x01, 0x00, 0x02}), Data(0x0030, {0x04}),             // 0x10002: 2
-      Record(0x04, 0, {0, 0, 0, 0, 0, 0x02}), Data(0x0040, {0x05}),          // 12 digits
-      Record(0x04, 0, {0xFF, 0xFF}), Data(0xFFFF, {0x06})},                  // 0xFFFFFFFF
+     {Record(0x04, 0, {0x01}), Data(0x2345, {0x01}),                    // 2 digits
+      Record(0x04, 0, {0x00, 0x00, 0x02}), Data(0x0010, {0x02}),        // 6 digits
+      Record(0x04, 0, {0x00, 0x01, 0x00, 0x01}), Data(0x0020, {0x03}),  // 8: wraps to 1
+      Record(0x04, 0, {0x01, 0x00, 0x02}), Data(0x0030, {0x04}),        // 0x10002: 2
+      Record(0x04, 0, {0, 0, 0, 0, 0, 0x02}), Data(0x0040, {0x05}),     // 12 digits
+      Record(0x04, 0, {0xFF, 0xFF}), Data(0xFFFF, {0x06})},             // 0xFFFFFFFF
      true,
-     {{0x12345, {0x01}}, {0x20010, {0x02}}, {0x10020, {0x03}}, {0x20030, {0x04}},
+     {{0x12345, {0x01}},
+      {0x20010, {0x02}},
+      {0x10020, {0x03}},
+      {0x20030, {0x04}},
       {0x20040, {0x05}}}},
     {"ExtendedAddressBeyond32BitsIsAParseError",
      {Data(0x4000, Bytes(2)), Record(0x04, 0, {0x01, 0, 0, 0, 0}), Data(0x4010, Bytes(2))},
      false,
      {{0x4000, Bytes(2)}},
      "does not fit in 32 bits"},
-    {"ExtendedAddressWithoutDataIsAParseError", {Record(0x04, 0, {}), Data(0x4000, Bytes(2))}, false,
-     {}, "without a data field"},
-    {"ByteCountLargerThanTheLine", {Data(0x4000, Bytes(2)), ":10400000AABB", Data(0x4010, Bytes(2))},
-     false, {{0x4000, Bytes(2)}}, "too short"},
+    {"ExtendedAddressWithoutDataIsAParseError",
+     {Record(0x04, 0, {}), Data(0x4000, Bytes(2))},
+     false,
+     {},
+     "without a data field"},
+    {"ByteCountLargerThanTheLine",
+     {Data(0x4000, Bytes(2)), ":10400000AABB", Data(0x4010, Bytes(2))},
+     false,
+     {{0x4000, Bytes(2)}},
+     "too short"},
     {"ChecksumCutShort", {kGood.substr(0, kGood.size() - 1)}, false, {}, "too short"},
     {"ColonOnly", {":"}, false, {}, "too short"},
     {"CountCutShort", {":1"}, false, {}, "too short"},
@@ -141,7 +163,11 @@ const std::vector<LoaderCase> kCases = {
     {"NonHexInType", {Corrupt(kGood, 8, ' ')}, false, {}, "\"0 \" is not a hexadecimal"},
     {"NulInData", {Corrupt(kGood, 11, '\0')}, false, {}, "\"\\x002\" is not a hexadecimal"},
     {"NonAsciiInData", {Corrupt(kGood, 15, '\xC3')}, false, {}, "\"\\xC34\" is not a hexadecimal"},
-    {"NonHexInChecksum", {Corrupt(kGood, kGood.size() - 1, '-')}, false, {}, "is not a hexadecimal"},
+    {"NonHexInChecksum",
+     {Corrupt(kGood, kGood.size() - 1, '-')},
+     false,
+     {},
+     "is not a hexadecimal"},
     {"SignInCount", {Corrupt(kGood, 1, '+')}, false, {}, "is not a hexadecimal"},
 };
 
@@ -162,7 +188,8 @@ TEST_P(LoaderRules, ImageResultAndMessage) {
 
   std::vector<std::uint8_t> expected(memory->imageSize, VexoLib::kBlankByte);
   for (const Stored& s : c.stored) {
-    for (std::size_t k = 0; k < s.bytes.size(); ++k) expected.at(s.byteAddress - 0x4000 + k) = s.bytes[k];
+    for (std::size_t k = 0; k < s.bytes.size(); ++k)
+      expected.at(s.byteAddress - 0x4000 + k) = s.bytes[k];
   }
   const auto image = memory->Image();
   std::size_t differences = 0;
@@ -220,6 +247,47 @@ TEST(HexLoader, RegionAtTheTopOfTheAddressSpace) {
   EXPECT_TRUE(LoadIntelHex(lines, _MEMORY_REGION::Make(1, 0xFFFFFFF0, 0x10), beyond, errors));
   EXPECT_EQ(beyond, std::vector<std::uint8_t>(32, 0xFF));
   EXPECT_EQ(errors.str(), "");
+}
+
+// Damaged records (cut short, characters replaced, extended-address records of any size) end
+// in false with at most one message line, or load; under the sanitizers they also show that
+// nothing is read past a line or written past the image.
+TEST(HexLoader, DamagedRecordsAreRejectedSafely) {
+  std::mt19937 rng(5);
+  const auto region = _MEMORY_REGION::Make(1, 0x2000, 0x12000);
+  std::vector<std::uint8_t> image(0x24000, 0xFF);
+  const std::string alphabet = "0123456789abcdefABCDEF:G \t\r\x80";
+  for (int round = 0; round < 4000; ++round) {
+    const auto n = std::uniform_int_distribution<std::size_t>(0, 40)(rng);
+    const std::uint8_t type = round % 3 == 0 ? 0x04 : 0x00;
+    std::string line =
+        Record(type, static_cast<std::uint16_t>(rng()), Bytes(n, static_cast<std::uint8_t>(rng())));
+    switch (round % 4) {
+      case 0:
+        line.resize(std::uniform_int_distribution<std::size_t>(0, line.size())(rng));
+        break;
+      case 1:
+        line.at(std::uniform_int_distribution<std::size_t>(0, line.size() - 1)(rng)) =
+            alphabet[rng() % alphabet.size()];
+        break;
+      case 2:
+        line.insert(1, "ff");
+        break;  // byte count now far larger than the line
+      default:
+        break;
+    }
+    std::ostringstream errors;
+    const std::vector<std::string> lines = {Upper(static_cast<std::uint16_t>(rng() % 4)), line};
+    const bool ok = LoadIntelHex(lines, region, image, errors);
+    const std::string text = errors.str();
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << line;
+    if (ok) {
+      EXPECT_EQ(text, "") << line;
+    }
+    if (round % 4 == 2) {
+      EXPECT_NE(text.find("too short"), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ inline std::string Record(std::uint8_t type, std::uint16_t address,
   bytes.insert(bytes.end(), data.begin(), data.end());
   unsigned sum = 0;
   for (std::uint8_t b : bytes) sum += b;
-  bytes.push_back(static_cast<std::uint8_t>((0u - sum + static_cast<unsigned>(checksumError)) & 0xFF));
+  bytes.push_back(
+      static_cast<std::uint8_t>((0u - sum + static_cast<unsigned>(checksumError)) & 0xFF));
   std::string line = ":";
   for (std::uint8_t b : bytes) {
     line += digits[b >> 4];

@@ -16,7 +16,8 @@ constexpr std::uint8_t kNotHex = 0xF0;
 constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
   std::array<std::uint8_t, 256> table{};
   table.fill(kNotHex);
-  for (int c = 0; c < 10; ++c) table[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
+  for (int c = 0; c < 10; ++c)
+    table[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
   for (int c = 0; c < 6; ++c) {
     table[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
     table[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
@@ -26,6 +27,23 @@ constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
 constexpr std::array<std::uint8_t, 256> kDigit = MakeDigitTable();
 
 constexpr std::uint8_t Digit(char c) { return kDigit[static_cast<unsigned char>(c)]; }
+
+// Byte values of all two-character pairs, kNotHexPair for a pair that is not two digits: one
+// lookup per byte of the record instead of two lookups and a shift.
+constexpr std::uint16_t kNotHexPair = 0x100;
+using PairTable = std::array<std::uint16_t, 0x10000>;
+const PairTable& Pairs() {
+  static const PairTable table = [] {
+    PairTable t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const std::uint8_t hi = kDigit[i >> 8];
+      const std::uint8_t lo = kDigit[i & 0xFF];
+      t[i] = ((hi | lo) & kNotHex) != 0 ? kNotHexPair : static_cast<std::uint16_t>(hi << 4 | lo);
+    }
+    return t;
+  }();
+  return table;
+}
 
 constexpr bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -48,6 +66,7 @@ constexpr std::size_t kDataAt = 8;
 enum RecordType : std::uint8_t { kData = 0x00, kEndOfFile = 0x01, kExtendedLinearAddress = 0x04 };
 
 struct Record {
+  unsigned sum = 0;  // of count, address bytes, type and data: what the checksum completes
   std::uint8_t count = 0;
   std::uint16_t address = 0;
   std::uint8_t type = 0;
@@ -85,22 +104,31 @@ class LineParser {
     if (body.size() < needed) return TooShort(body.size(), needed);
 
     // Fast path: decode everything, and only look at which field was bad when one was.
-    std::uint8_t bad = 0;
-    const char* p = body.data();
+    const PairTable& pairs = Pairs();
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    unsigned bad = 0;
+    unsigned sum = r.count;
     auto pair = [&](std::size_t at) {
-      const std::uint8_t hi = Digit(p[at]);
-      const std::uint8_t lo = Digit(p[at + 1]);
-      bad |= static_cast<std::uint8_t>(hi | lo);
-      return static_cast<std::uint8_t>((hi << 4) | (lo & 0x0F));
+      const unsigned v = pairs[std::size_t{p[at]} << 8 | p[at + 1]];
+      bad |= v;
+      return v;
     };
-    const std::uint8_t addressHigh = pair(kAddressAt);
-    const std::uint8_t addressLow = pair(kAddressAt + 2);
-    r.type = pair(kTypeAt);
-    for (std::size_t k = 0; k < r.count; ++k) r.data[k] = pair(kDataAt + 2 * k);
-    r.checksum = pair(kDataAt + 2 * std::size_t{r.count});
-    if ((bad & kNotHex) != 0) return ReportBadField(body, r.count);
+    const unsigned addressHigh = pair(kAddressAt);
+    const unsigned addressLow = pair(kAddressAt + 2);
+    const unsigned type = pair(kTypeAt);
+    sum += addressHigh + addressLow + type;
+    for (std::size_t k = 0; k < r.count; ++k) {
+      const unsigned v = pair(kDataAt + 2 * k);
+      sum += v;
+      r.data[k] = static_cast<std::uint8_t>(v);
+    }
+    const unsigned checksum = pair(kDataAt + 2 * std::size_t{r.count});
+    if ((bad & kNotHexPair) != 0) return ReportBadField(body, r.count);
 
-    r.address = static_cast<std::uint16_t>((addressHigh << 8) | addressLow);
+    r.sum = sum;
+    r.type = static_cast<std::uint8_t>(type);
+    r.checksum = static_cast<std::uint8_t>(checksum);
+    r.address = static_cast<std::uint16_t>(addressHigh << 8 | addressLow);
     r.dataDigits = body.substr(kDataAt, 2 * std::size_t{r.count});
     return true;
   }
@@ -129,8 +157,8 @@ class LineParser {
   std::ostream& Error() { return errors_ << "Intel HEX line " << line_ << ": "; }
 
   bool TooShort(std::size_t have, std::size_t needed) {
-    Error() << "record too short: " << needed << " characters after the colon needed, "
-            << have << " present\n";
+    Error() << "record too short: " << needed << " characters after the colon needed, " << have
+            << " present\n";
     return false;
   }
 
@@ -168,11 +196,8 @@ class LineParser {
   std::ostream& errors_;
 };
 
-bool ChecksumMatches(const Record& r) {
-  unsigned sum = r.count + (r.address >> 8) + (r.address & 0xFFu) + r.type;
-  for (std::size_t k = 0; k < r.count; ++k) sum += r.data[k];
-  return ((0u - sum) & 0xFFu) == r.checksum;
-}
+// The checksum is the two's complement of the byte sum, in its low 8 bits.
+bool ChecksumMatches(const Record& r) { return ((0u - r.sum) & 0xFFu) == r.checksum; }
 
 }  // namespace
 
@@ -203,8 +228,8 @@ bool LoadIntelHex(std::span<const std::string> code, const _MEMORY_REGION& regio
         if (a < regionBegin || a >= regionEnd) break;  // tested on the first byte only
         const std::uint64_t offset = a - regionBegin;
         if (offset >= imageEnd) break;
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(r.count, imageEnd - offset));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(r.count, imageEnd - offset));
         std::memcpy(image.data() + offset, r.data.data(), n);
         break;
       }
