@@ -32,10 +32,8 @@ bool SrecCatInstalled() {
 }
 
 // The memory image srec_cat makes of `lines` for the region 0x4000..0x27FFF, filled with 0xFF.
-std::vector<std::uint8_t> SrecCatImage(const std::vector<std::string>& lines,
+std::vector<std::uint8_t> SrecCatImage(const std::vector<std::string>& lines, const fs::path& dir,
                                        const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / "hex_oracle";
-  fs::create_directories(dir);
   const fs::path hex = dir / (name + ".hex");
   const fs::path bin = dir / (name + ".bin");
   {
@@ -117,7 +115,16 @@ class SrecCatOracle : public testing::Test {
  protected:
   void SetUp() override {
     if (!SrecCatInstalled()) GTEST_SKIP() << "srec_cat not installed (Debian package srecord)";
+    // A folder of its own, so that test processes running side by side never share files.
+    dir_ = fs::path(testing::TempDir()) / ("hex_oracle_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
   }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+
+  fs::path dir_;
 };
 
 TEST_F(SrecCatOracle, RandomFilesGiveTheSameImage) {
@@ -125,12 +132,12 @@ TEST_F(SrecCatOracle, RandomFilesGiveTheSameImage) {
   for (int file = 0; file < 4; ++file) {
     SCOPED_TRACE("file " + std::to_string(file));
     const std::vector<std::string> lines = RandomHexFile(rng, 2000);
-    ExpectSameImage(LoaderImage(lines), SrecCatImage(lines, "random" + std::to_string(file)));
+    ExpectSameImage(LoaderImage(lines), SrecCatImage(lines, dir_, "random" + std::to_string(file)));
   }
 }
 
 TEST_F(SrecCatOracle, FirmwareImageGivesTheSameImage) {
-  ExpectSameImage(LoaderImage(HexCode::Lines), SrecCatImage(HexCode::Lines, "firmware"));
+  ExpectSameImage(LoaderImage(HexCode::Lines), SrecCatImage(HexCode::Lines, dir_, "firmware"));
 }
 
 }  // namespace

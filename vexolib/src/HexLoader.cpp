@@ -154,6 +154,7 @@ class LineParser {
   }
 
  private:
+  // Lines are counted from 1, as an editor shows them: line 1 is element 0.
   std::ostream& Error() { return errors_ << "Intel HEX line " << line_ << ": "; }
 
   bool TooShort(std::size_t have, std::size_t needed) {
