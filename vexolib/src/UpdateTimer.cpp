@@ -1,14 +1,166 @@
 // The 100 ms update timer: its ticks turn what changed into events for the host.
-// WINDOWED-HOST WORK: the message-loop timer and the tick are built with the windowed hosts;
-// until then no timer exists and no event is raised, as in a host without a message loop.
+//
+// The timer belongs to the thread that called Init and ticks only from that thread's message
+// loop. Each tick disables the timer while it runs and enables it again at its end, so the
+// next tick comes one interval after the end of this one; a tick that caught an error leaves
+// it disabled for good.
+//
+// The device object may be destroyed on any thread, also from a handler inside a tick. The
+// platform timer therefore refers to a control block, not to the object: stopping it empties
+// the block, so a late tick does nothing, and waits for a tick under way on another thread.
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "DeviceOps.h"
 
 namespace VexoLib {
 
-class UpdateTimerHandle {};
+namespace {
+constexpr platform::UINT kTickIntervalMs = 100;
+constexpr std::int32_t kNoProgrammingRun = -1;
+}  // namespace
 
-void StartUpdateTimer(State& /*d*/) {}
+class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle> {
+ public:
+  UpdateTimerHandle(State& d, std::shared_ptr<UpdateTimerHandle> earlier)
+      : d_(&d), earlier_(std::move(earlier)) {}
 
-void StopUpdateTimer(State& d) { d.UpdateTimer.reset(); }
+  void Start() {
+    std::lock_guard lock(mutex_);
+    Enable();
+  }
+
+  // After this, no tick touches the device object.
+  void Stop() {
+    platform::HANDLE idle = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      d_ = nullptr;
+      Disable();
+      if (ticking_ && tickThread_ != std::this_thread::get_id()) {
+        idle = platform::CreateEventW(nullptr, platform::TRUE, platform::FALSE, nullptr);
+        idleEvent_ = idle;
+      }
+    }
+    if (idle != nullptr) {
+      platform::WaitForSingleObject(idle, platform::INFINITE);
+      platform::CloseHandle(idle);
+    }
+    // A second Init made a further timer; the earlier one, which nothing else stopped, goes too.
+    if (earlier_) earlier_->Stop();
+  }
+
+ private:
+  void Enable() {
+    if (d_ == nullptr || timer_ != 0) return;
+    std::weak_ptr<UpdateTimerHandle> self = weak_from_this();
+    timer_ = platform::SetTimerUM(kTickIntervalMs, [self] {
+      if (auto handle = self.lock()) handle->Tick();
+    });
+  }
+
+  void Disable() {
+    if (timer_ != 0) platform::KillTimerUM(timer_);
+    timer_ = 0;
+  }
+
+  void Tick() {
+    State* d = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      Disable();  // UpdateTimer_Stop
+      if (d_ == nullptr) return;
+      d = d_;
+      ticking_ = true;
+      tickThread_ = std::this_thread::get_id();
+    }
+    const bool clean = Run(*d);
+    std::lock_guard lock(mutex_);
+    ticking_ = false;
+    if (idleEvent_ != nullptr) {
+      platform::SetEvent(idleEvent_);
+      idleEvent_ = nullptr;
+    }
+    if (clean) Enable();  // UpdateTimer_Start; nothing when stopped meanwhile
+  }
+
+  // A handler may have destroyed the device object; nothing of it is touched after that.
+  [[nodiscard]] bool Stopped() {
+    std::lock_guard lock(mutex_);
+    return d_ == nullptr;
+  }
+
+  // UpdateTimer_Tick; false when it caught an error.
+  bool Run(State& d) {
+    try {
+      if (d.AttachedState == 1) {
+        if (!d.is_device_attached) {
+          d.is_device_attached = true;
+          d.read_request_available = false;
+          if (d.RunMode == 0) {
+            // 1, not the run mode: the next tick finds them different and announces again.
+            d.running_mode = 1;
+            DeviceAccess::RaiseDeviceStatusChanged(d, kStatusAttached);
+            if (Stopped()) return true;
+          }
+        } else if (const std::int32_t mode = d.RunMode; mode != d.running_mode) {
+          d.running_mode = mode;
+          DeviceAccess::RaiseDeviceStatusChanged(
+              d, mode == 0 ? kStatusAttached : kStatusAttachedOtherMode);
+          if (Stopped()) return true;
+        }
+        if (d.read_request_available) {
+          d.read_request_available = false;
+          // The event carries its own copy: a later read does not change what was announced.
+          DeviceAccess::RaiseMessageReceived(d, MessageReceivedEventArgs(*d.rd_buffer));
+          if (Stopped()) return true;
+        }
+      }
+      if (d.AttachedState == 0 && d.is_device_attached) {
+        d.is_device_attached = false;
+        DeviceAccess::RaiseDeviceStatusChanged(d, kStatusDetached);
+        if (Stopped()) return true;
+      }
+      AnnounceProgress(d);
+      return true;
+    } catch (const std::exception& e) {
+      ShowErrorMessage(e.what());
+    } catch (...) {
+      ShowErrorMessage("Unknown error in the update timer.");
+    }
+    return false;
+  }
+
+  // OnNewNotification: the per-cent of packet positions a programming run has walked, once
+  // per change, so that a windowed host can show its progress.
+  void AnnounceProgress(State& d) {
+    const std::int32_t progress = d.programmingProgress;
+    if (progress == lastProgress_) return;
+    lastProgress_ = progress;
+    if (progress != kNoProgrammingRun) {
+      DeviceAccess::RaiseNewNotification(d, kNotificationSourceProgramming, progress);
+    }
+  }
+
+  std::mutex mutex_;
+  State* d_;  // null once stopped
+  std::uintptr_t timer_ = 0;
+  bool ticking_ = false;
+  std::thread::id tickThread_;
+  platform::HANDLE idleEvent_ = nullptr;  // set while Stop waits for a tick to end
+  std::int32_t lastProgress_ = kNoProgrammingRun;  // the tick's own
+  const std::shared_ptr<UpdateTimerHandle> earlier_;
+};
+
+void StartUpdateTimer(State& d) {
+  d.UpdateTimer = std::make_shared<UpdateTimerHandle>(d, std::move(d.UpdateTimer));
+  d.UpdateTimer->Start();
+}
+
+void StopUpdateTimer(State& d) {
+  if (d.UpdateTimer) d.UpdateTimer->Stop();
+  d.UpdateTimer.reset();
+}
 
 }  // namespace VexoLib

@@ -1,0 +1,56 @@
+// The calling thread's message loop, for hosts that have no system one to run (off Windows,
+// and in the tests). On Windows the thread's own loop does the same work.
+//
+// The update timer of a device object ticks, and its events are raised, only on the thread
+// that called Init, and only while that thread runs or pumps its loop. A host that wants the
+// device-change messages creates a MessageWindow on that thread and passes its handle to Init.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Export.h"
+#include "VexoDevice.h"
+
+namespace VexoLib {
+
+// Messages and event codes a window may receive.
+inline constexpr std::uint32_t kWmDeviceChange = 0x0219;  // WM_DEVICECHANGE
+inline constexpr std::uint32_t kDbtDeviceArrival = 0x8000;
+inline constexpr std::uint32_t kDbtDeviceRemovePending = 0x8003;
+inline constexpr std::uint32_t kDbtDeviceRemoveComplete = 0x8004;
+inline constexpr std::uint32_t kDbtConfigChanged = 0x0018;
+// The first message number free for a host's own use (WM_APP).
+inline constexpr std::uint32_t kWmApp = 0x8000;
+
+// Dispatches the calling thread's messages and ticks until PostQuit on this thread; returns
+// the code given to PostQuit.
+VEXOLIB_API int RunMessageLoop();
+// Dispatches what is due now on the calling thread and returns at once; false when it met a
+// quit posted with PostQuit.
+VEXOLIB_API bool PumpMessages();
+// Makes the calling thread's loop end once the messages posted before are dispatched.
+VEXOLIB_API void PostQuit(int exitCode);
+
+// A window that only receives messages, owned by the thread that creates it; its handler runs
+// on that thread, from its loop. Destroying it drops the messages still queued for it.
+class VEXOLIB_API MessageWindow {
+ public:
+  using Handler = std::function<std::intptr_t(WindowHandle window, std::uint32_t msg,
+                                              std::uintptr_t wParam, std::intptr_t lParam)>;
+
+  // Throws std::runtime_error when the platform cannot make the window.
+  explicit MessageWindow(Handler handler = {});
+  ~MessageWindow();
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+
+  [[nodiscard]] WindowHandle Handle() const { return handle_; }
+  // Queues a message for the window; allowed from any thread. False when the window is gone.
+  bool Post(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+
+ private:
+  WindowHandle handle_;
+};
+
+}  // namespace VexoLib

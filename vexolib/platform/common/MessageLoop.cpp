@@ -1,0 +1,318 @@
+// The per-thread message loop of the backends without a system one (Linux, simulated): message
+// windows, posted messages and timers, with the behaviour the library relies on from Win32.
+//
+// Built only on the platform's own events, waits and clock, so the simulated clock drives it.
+//
+// - A window is an opaque id looked up in a registry, never a pointer: posting to a window that
+//   is gone, or was never made, fails instead of touching freed memory.
+// - Messages and ticks are dispatched only on the thread that owns the window or timer, and
+//   only inside RunMessageLoopUM or PumpMessagesUM; posting is allowed from any thread.
+// - Order of dispatch as in Win32: posted messages first, then a posted quit, then timers. A
+//   timer is next due one interval after its previous tick has ended, so ticks never overlap,
+//   never pile up, and a tick that runs a nested loop is not re-entered.
+// - No lock is held while a window procedure or a tick runs: either may post, create, destroy,
+//   subclass, set or kill anything, or run a nested loop.
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "../Platform.h"
+
+namespace VexoLib::platform {
+
+namespace {
+
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr UINT kMinimumIntervalMs = 10;  // USER_TIMER_MINIMUM
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+struct PostedMessage {
+  HWND window;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct Timer {
+  UINT intervalMs;
+  std::uint64_t due;  // kNever while its tick runs
+  std::shared_ptr<std::function<void()>> tick;
+};
+
+// One thread's queue. Everything in it is guarded by Registry::mutex.
+struct Queue {
+  std::thread::id owner;
+  std::deque<PostedMessage> posted;
+  std::map<std::uintptr_t, Timer> timers;  // by id: equal due times tick in creation order
+  bool quit = false;
+  int exitCode = 0;
+  // Exists while the owner waits in RunMessageLoopUM; a post sets it. Created and closed by the
+  // owner under the lock, so nobody signals a closed handle.
+  HANDLE wake = nullptr;
+  int loopDepth = 0;
+};
+
+struct Window {
+  std::weak_ptr<Queue> owner;
+  std::shared_ptr<WindowProc> proc;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::uintptr_t, Window> windows;
+  std::map<std::uintptr_t, std::weak_ptr<Queue>> timers;  // timer id -> its thread's queue
+  std::uintptr_t nextWindow = 0x10000;
+  std::uintptr_t nextTimer = 1;
+};
+
+Registry& R() {
+  static Registry registry;
+  return registry;
+}
+
+// The calling thread's queue, made at first use; it ends with its thread.
+const std::shared_ptr<Queue>& OwnQueue() {
+  thread_local const std::shared_ptr<Queue> queue = [] {
+    auto q = std::make_shared<Queue>();
+    q->owner = std::this_thread::get_id();
+    return q;
+  }();
+  return queue;
+}
+
+std::uintptr_t Key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+
+void Wake(const Queue& q) {
+  if (q.wake != nullptr) SetEvent(q.wake);
+}
+
+// One unit of work taken from the queue under the lock, run after the lock is released.
+struct Work {
+  enum class Kind { None, Message, Quit, Tick } kind = Kind::None;
+  std::shared_ptr<WindowProc> proc;
+  PostedMessage message{};
+  std::uintptr_t timerId = 0;
+  std::shared_ptr<std::function<void()>> tick;
+};
+
+Work TakeNext(Queue& q, std::uint64_t now) {
+  auto& r = R();
+  Work work;
+  while (!q.posted.empty()) {
+    const PostedMessage m = q.posted.front();
+    q.posted.pop_front();
+    auto it = r.windows.find(Key(m.window));
+    if (it == r.windows.end()) continue;  // destroyed since it was posted
+    work.kind = Work::Kind::Message;
+    work.proc = it->second.proc;
+    work.message = m;
+    return work;
+  }
+  if (q.quit) {
+    q.quit = false;  // taken like WM_QUIT
+    work.kind = Work::Kind::Quit;
+    return work;
+  }
+  auto due = q.timers.end();
+  for (auto it = q.timers.begin(); it != q.timers.end(); ++it) {
+    if (it->second.due <= now && (due == q.timers.end() || it->second.due < due->second.due)) {
+      due = it;
+    }
+  }
+  if (due != q.timers.end()) {
+    due->second.due = kNever;
+    work.kind = Work::Kind::Tick;
+    work.timerId = due->first;
+    work.tick = due->second.tick;
+  }
+  return work;
+}
+
+// Runs what TakeNext gave; false when it was the quit.
+bool Dispatch(Queue& q, const Work& work) {
+  switch (work.kind) {
+    case Work::Kind::Message:
+      if (*work.proc) {
+        (*work.proc)(work.message.window, work.message.msg, work.message.wParam,
+                     work.message.lParam);
+      }
+      return true;
+    case Work::Kind::Tick: {
+      (*work.tick)();
+      const std::uint64_t end = GetTickCount64();
+      std::lock_guard lock(R().mutex);
+      auto it = q.timers.find(work.timerId);  // the tick may have killed it
+      if (it != q.timers.end()) it->second.due = end + it->second.intervalMs;
+      return true;
+    }
+    case Work::Kind::Quit:
+      return false;
+    case Work::Kind::None:
+      break;
+  }
+  return true;
+}
+
+// Milliseconds until the next timer of `q` is due, or INFINITE.
+DWORD TimeToNextTimer(const Queue& q, std::uint64_t now) {
+  std::uint64_t next = kNever;
+  for (const auto& [id, timer] : q.timers) next = std::min(next, timer.due);
+  if (next == kNever) return INFINITE;
+  if (next <= now) return 0;
+  return static_cast<DWORD>(std::min<std::uint64_t>(next - now, INFINITE - 1));
+}
+
+}  // namespace
+
+HWND CreateMessageWindowUM(WindowProc proc) {
+  const auto& q = OwnQueue();
+  auto& r = R();
+  std::lock_guard lock(r.mutex);
+  const std::uintptr_t id = r.nextWindow;
+  r.nextWindow += 0x10;
+  r.windows.emplace(id, Window{q, std::make_shared<WindowProc>(std::move(proc))});
+  return reinterpret_cast<HWND>(id);
+}
+
+BOOL DestroyWindowUM(HWND window) {
+  auto& r = R();
+  std::shared_ptr<WindowProc> proc;  // released after the lock: it may own anything
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(Key(window));
+  if (it == r.windows.end()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  proc = std::move(it->second.proc);
+  r.windows.erase(it);
+  return TRUE;
+}
+
+WindowProc SubclassWindowUM(HWND window, WindowProc proc) {
+  auto& r = R();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(Key(window));
+  if (it == r.windows.end()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return {};
+  }
+  // A new holder: a dispatch under way keeps calling the procedure it started with.
+  WindowProc previous = *it->second.proc;
+  it->second.proc = std::make_shared<WindowProc>(std::move(proc));
+  return previous;
+}
+
+BOOL PostMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& r = R();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(Key(window));
+  if (it == r.windows.end()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  auto q = it->second.owner.lock();
+  if (!q) {  // its thread has ended
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  q->posted.push_back(PostedMessage{window, msg, wParam, lParam});
+  Wake(*q);
+  return TRUE;
+}
+
+std::uintptr_t SetTimerUM(UINT intervalMs, std::function<void()> tick) {
+  if (!tick) return 0;
+  const auto& q = OwnQueue();
+  const UINT interval = std::max(intervalMs, kMinimumIntervalMs);
+  const std::uint64_t now = GetTickCount64();
+  auto& r = R();
+  std::lock_guard lock(r.mutex);
+  const std::uintptr_t id = r.nextTimer++;
+  q->timers.emplace(id, Timer{interval, now + interval,
+                              std::make_shared<std::function<void()>>(std::move(tick))});
+  r.timers.emplace(id, q);
+  return id;
+}
+
+BOOL KillTimerUM(std::uintptr_t timer) {
+  auto& r = R();
+  std::shared_ptr<std::function<void()>> tick;  // released after the lock
+  std::lock_guard lock(r.mutex);
+  auto it = r.timers.find(timer);
+  if (it == r.timers.end()) return FALSE;
+  auto q = it->second.lock();
+  r.timers.erase(it);
+  if (!q) return FALSE;
+  auto t = q->timers.find(timer);
+  if (t == q->timers.end()) return FALSE;
+  tick = std::move(t->second.tick);
+  q->timers.erase(t);
+  return TRUE;
+}
+
+int RunMessageLoopUM() {
+  const auto& q = OwnQueue();
+  auto& r = R();
+  {
+    std::lock_guard lock(r.mutex);
+    if (q->loopDepth++ == 0) q->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  }
+  int exitCode = 0;
+  for (;;) {
+    const std::uint64_t now = GetTickCount64();
+    Work work;
+    DWORD timeout = INFINITE;
+    HANDLE wake = nullptr;
+    {
+      std::lock_guard lock(r.mutex);
+      work = TakeNext(*q, now);
+      if (work.kind == Work::Kind::Quit) exitCode = q->exitCode;
+      if (work.kind == Work::Kind::None) {
+        timeout = TimeToNextTimer(*q, now);
+        wake = q->wake;
+      }
+    }
+    if (work.kind == Work::Kind::None) {
+      // The handle stays open until this loop ends, so waiting outside the lock is safe.
+      WaitForSingleObject(wake, timeout);
+      continue;
+    }
+    if (!Dispatch(*q, work)) break;
+  }
+  {
+    std::lock_guard lock(r.mutex);
+    if (--q->loopDepth == 0) {
+      CloseHandle(q->wake);
+      q->wake = nullptr;
+    }
+  }
+  return exitCode;
+}
+
+bool PumpMessagesUM() {
+  const auto& q = OwnQueue();
+  for (;;) {
+    const std::uint64_t now = GetTickCount64();
+    Work work;
+    {
+      std::lock_guard lock(R().mutex);
+      work = TakeNext(*q, now);
+    }
+    if (work.kind == Work::Kind::None) return true;
+    if (!Dispatch(*q, work)) return false;
+  }
+}
+
+void PostQuitMessageUM(int exitCode) {
+  const auto& q = OwnQueue();
+  std::lock_guard lock(R().mutex);
+  q->quit = true;
+  q->exitCode = exitCode;
+  Wake(*q);
+}
+
+}  // namespace VexoLib::platform
