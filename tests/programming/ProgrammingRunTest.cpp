@@ -1,0 +1,131 @@
+// The whole programming run of the embedded image against the emulated bootloader.
+#include <cstdio>
+
+#include "ProgrammingFixture.h"
+
+namespace VexoLib::testing {
+namespace {
+
+using ProgrammingRun = ProgrammingTest;
+
+std::uint64_t Digest(const std::vector<emulator::Report>& frames) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (const auto& frame : frames) {
+    for (std::uint8_t b : frame) h = (h ^ b) * 0x100000001b3ULL;
+  }
+  return h;
+}
+
+TEST_F(ProgrammingRun, PutsTheEmbeddedImageIntoTheFlash) {
+  LoadFirmware();
+  const auto image = Image();
+  const auto start = world.NowMs();
+  EXPECT_EQ(device.TiloProgram(true), 0);
+  EXPECT_EQ(D().TiloProgramThreadResults, 1);
+  EXPECT_EQ(D().programmingProgress, -1);
+  EXPECT_EQ(world.OpenFiles(), 0) << "the run closes its handles";
+  // The pauses: 5 s after the update request and the erase, 50 ms after each of the 725
+  // packets and after the closing program complete; the emulator answers at once.
+  EXPECT_EQ(world.NowMs() - start, 10000U + 726U * 50U);
+
+  const auto& frames = Frames();
+  ASSERT_EQ(frames.size(), 2U + 725U + 1U);
+  EXPECT_EQ(frames[0], Short(0x59, 0x39));
+  EXPECT_EQ(frames[1], Short(0x01, 0xE1));
+  for (std::size_t i = 0; i < 725; ++i) {
+    const auto& p = frames[2 + i];
+    ASSERT_TRUE(IsPacket(p)) << "no program complete between the packets, frame " << 2 + i;
+    ASSERT_EQ(AddressOf(p), kStart + 26 * i);
+    ASSERT_EQ(p[11], 52);
+  }
+  EXPECT_EQ(AddressOf(frames[726]), 0x6988U);
+  const std::uint8_t firstAddress[] = {0x00, 0x20, 0x00, 0x00};
+  EXPECT_TRUE(std::equal(std::begin(firstAddress), std::end(firstAddress), frames[2].begin() + 7));
+  EXPECT_EQ(Unit().PacketsProgrammed(), 725U) << "every check byte was right";
+
+  // The closing command: program complete in bytes 0 to 7; behind it what the walk left of
+  // the last position, the blank 36-byte one at 0x13FEE, and the last packet's check byte.
+  const auto& close = frames.back();
+  const std::uint8_t head[] = {0x00, 0x34, 0x80, 0x5A, 0x00, 0x06, 0x5A, 0xE7, 0x3F, 0x01, 0x00, 36};
+  EXPECT_TRUE(std::equal(std::begin(head), std::end(head), close.begin()));
+  EXPECT_TRUE(std::all_of(close.begin() + 12, close.begin() + 28, [](auto b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(close.begin() + 28, close.begin() + 64, [](auto b) { return b == 0xFF; }));
+  EXPECT_EQ(close[64], frames[726][64]);
+
+  // Wherever a packet went, the flash holds the image; elsewhere the erase left it blank.
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 725 * 52, Unit().Flash().begin()));
+  EXPECT_EQ(Unit().Flash(), image);
+
+  // One progress line per position, 26 unit addresses apart, between the fixed lines.
+  const auto progress = ProgressLines();
+  ASSERT_EQ(progress.size(), kPositions);
+  for (std::size_t i = 0; i < kPositions; ++i) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "0x%X\n", static_cast<unsigned>(kStart + 26 * i));
+    ASSERT_EQ(progress[i], expected);
+  }
+  EXPECT_EQ(progress[1], "0x201A\n");
+  EXPECT_EQ(Diagnostics(), (std::vector<std::string>{"\nUPDATE STARTED\n", "\nERASE COMPLETED\n",
+                                                     "\nUPDATE COMPLETED\n"}));
+  EXPECT_EQ(world.DebugOutput().front(), "\nUPDATE STARTED\n");
+  EXPECT_EQ(world.DebugOutput()[2], "0x2000\n") << "the walk begins after the erase";
+
+  // The golden transcript: any change to a byte on the wire changes this.
+  EXPECT_EQ(Digest(frames), 0x520DA57CE1DE31E1ULL);
+}
+
+TEST_F(ProgrammingRun, ABlockingCallerGetsItsOwnOutcomeWhileTheWorkerSettles) {
+  // With the worker running, the outcome field may be settled before the caller looks; the
+  // caller's result must not depend on that.
+  Fields(device).SysManager->RunWorkerAsync();
+  LoadFirmware();
+  EXPECT_EQ(device.TiloProgram(true), 0);
+  world.Sleep(400);
+  EXPECT_EQ(D().TiloProgramThreadResults, 255) << "settled";
+  EXPECT_EQ(D().applicationState, 255);
+  EXPECT_FALSE(D().TiloProgramThread.Get());
+  EXPECT_EQ(device.TiloProgram(true), 0) << "a second run after the first has been settled";
+}
+
+TEST_F(ProgrammingRun, FinalDuringANonBlockingRunLeavesTheRunItsImage) {
+  LoadFirmware();
+  const auto image = Image();
+  ASSERT_EQ(device.TiloProgram(false), 0);
+  EXPECT_TRUE(device.Final());
+  EXPECT_FALSE(D().pTiloData);
+  world.Sleep(30000);
+  EXPECT_GT(D().programmingProgress, 0);
+  EXPECT_LT(D().programmingProgress, 100);
+  EXPECT_EQ(D().TiloProgramThreadResults, 6);
+  world.Sleep(30000);
+  EXPECT_FALSE(D().TiloProgramThread.Running());
+  EXPECT_EQ(D().TiloProgramThreadResults, 1);
+  EXPECT_EQ(D().programmingProgress, -1);
+  EXPECT_EQ(Unit().Flash(), image);
+}
+
+TEST_F(ProgrammingRun, RefusesOutsideApplicationModeAndWhileARunIsUnderWay) {
+  D().RunMode = 3;
+  D().applicationState = 255;
+  D().TiloProgramThreadResults = 255;
+  EXPECT_EQ(device.TiloProgram(true), 1);
+  EXPECT_EQ(D().applicationState, 255);
+  EXPECT_EQ(D().TiloProgramThreadResults, 255);
+  EXPECT_TRUE(Frames().empty());
+
+  D().RunMode = 0;
+  ASSERT_EQ(device.TiloProgram(false), 0);
+  world.Sleep(1000);  // in the pause after the update request
+  D().applicationState = 255;
+  EXPECT_EQ(device.TiloProgram(false), -2);
+  EXPECT_EQ(D().applicationState, 2);
+  EXPECT_EQ(D().TiloProgramThreadResults, 0) << "stored before the busy test";
+  world.Sleep(60000);
+  EXPECT_EQ(D().TiloProgramThreadResults, 1) << "the run under way went on";
+  EXPECT_EQ(Frames().front(), Short(0x59, 0x39));
+  EXPECT_EQ(std::count(Frames().begin(), Frames().end(), Short(0x59, 0x39)), 1)
+      << "the refused call started nothing";
+}
+
+}  // namespace
+}  // namespace VexoLib::testing

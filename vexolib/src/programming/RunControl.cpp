@@ -1,0 +1,98 @@
+#include "RunControl.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace VexoLib::programming {
+
+using namespace platform;
+
+RunControl::RunControl() : wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (wake_ == nullptr) throw std::runtime_error("Cannot create an event for a programming run.");
+}
+
+RunControl::~RunControl() { CloseHandle(wake_); }
+
+bool RunControl::End(std::atomic<std::uint8_t>& results, std::atomic<std::int32_t>& progress,
+                     std::uint8_t outcome) {
+  std::lock_guard lock(mutex_);
+  if (abandoned_) return false;
+  outcome_ = outcome;
+  results.store(outcome);
+  progress.store(-1);
+  return true;
+}
+
+std::optional<std::uint8_t> RunControl::Abandon() {
+  std::lock_guard lock(mutex_);
+  if (outcome_) return outcome_;
+  if (abandoned_) return std::nullopt;
+  abandoned_ = true;
+  SetEvent(wake_);
+  // Under the lock, so that the run cannot close a handle between the look and the cancel.
+  // A synchronous write is cancelled as well as the overlapped read.
+  if (write_ != nullptr) CancelIoEx(write_, nullptr);
+  if (read_ != nullptr) CancelIoEx(read_, nullptr);
+  return std::nullopt;
+}
+
+bool RunControl::Abandoned() const {
+  std::lock_guard lock(mutex_);
+  return abandoned_;
+}
+
+std::optional<std::uint8_t> RunControl::Outcome() const {
+  std::lock_guard lock(mutex_);
+  return outcome_;
+}
+
+bool RunControl::Pause(DWORD ms) { return WaitForSingleObject(wake_, ms) != WAIT_OBJECT_0; }
+
+void RunControl::Track(HANDLE write, HANDLE read) {
+  std::lock_guard lock(mutex_);
+  write_ = write;
+  read_ = read;
+}
+
+void RunControl::Untrack() { Track(nullptr, nullptr); }
+
+namespace {
+
+struct Entry {
+  const void* device;
+  std::weak_ptr<RunControl> run;
+};
+
+std::mutex registryMutex;
+std::vector<Entry> registry;
+
+}  // namespace
+
+void RegisterRun(const void* device, const std::shared_ptr<RunControl>& run) {
+  std::lock_guard lock(registryMutex);
+  std::erase_if(registry, [](const Entry& e) { return e.run.expired(); });
+  registry.push_back({device, run});
+}
+
+void ForgetRun(const void* device, const RunControl* run) {
+  std::lock_guard lock(registryMutex);
+  std::erase_if(registry, [&](const Entry& e) {
+    const auto live = e.run.lock();
+    return !live || (e.device == device && live.get() == run);
+  });
+}
+
+void AbandonRunsOf(const void* device) {
+  std::vector<std::shared_ptr<RunControl>> runs;
+  {
+    std::lock_guard lock(registryMutex);
+    for (const auto& e : registry) {
+      if (e.device != device) continue;
+      if (auto live = e.run.lock()) runs.push_back(std::move(live));
+    }
+  }
+  for (const auto& run : runs) run->Abandon();
+}
+
+}  // namespace VexoLib::programming
