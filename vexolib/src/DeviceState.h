@@ -24,6 +24,7 @@ namespace VexoLib {
 
 class DeviceMessageListener;
 class UpdateTimerHandle;
+class ExchangeRuns;
 
 // A thread reference of the device object: empty, or the thread of the last run of one kind.
 class ThreadSlot {
@@ -95,6 +96,10 @@ struct VexoDevice::State {
   std::mutex threadsMutex;
   std::vector<std::shared_ptr<Thread>> threads;
   void Keep(const std::shared_ptr<Thread>& thread);
+
+  // The write and read requests that may still be under way, so that destruction can abandon
+  // them; made by the first request.
+  std::shared_ptr<ExchangeRuns> exchangeRuns;
 
   // Size of the memory image in bytes, from the region record.
   [[nodiscard]] std::size_t ImageSize() const {

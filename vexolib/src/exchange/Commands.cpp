@@ -1,0 +1,52 @@
+// The three device commands: each fills the message and runs one blocking exchange, once the
+// update timer counts the device as attached.
+#include <algorithm>
+
+#include "../DeviceOps.h"
+#include "ExchangeStart.h"
+
+namespace VexoLib {
+
+namespace {
+
+enum : std::uint8_t { kPing = 0x99, kTiloMessage = 0x34, kTiloBye = 0x35 };
+
+Message CommandMessage(std::uint8_t code, std::uint8_t argument) {
+  Message m{};
+  m.fill(0xFF);
+  m[0] = code;
+  m[1] = argument;
+  return m;
+}
+
+// The message goes into the array wr_buffer refers to, as the host sees it afterwards, but no
+// further than that array's end; the exchange sends the whole message whatever its length.
+Report Place(State& d, const Message& message) {
+  if (d.wr_buffer) {
+    auto& wr = *d.wr_buffer;
+    std::copy_n(message.begin(), std::min(wr.size(), message.size()), wr.begin());
+  }
+  return ReportFrom(message);
+}
+
+}  // namespace
+
+bool VexoDevice::Ping() {
+  if (!d_->is_device_attached) return false;
+  StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kPing, 0x00)), true);
+  return true;
+}
+
+bool VexoDevice::UpdateTilo() {
+  if (!d_->is_device_attached) return false;
+  return StartExchange(*d_, ExchangeKind::Read, Place(*d_, CommandMessage(kTiloMessage, 0xFF)),
+                       true) == 0;
+}
+
+bool VexoDevice::TiloBye() {
+  if (!d_->is_device_attached) return false;
+  StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kTiloBye, 0xFF)), true);
+  return true;
+}
+
+}  // namespace VexoLib
