@@ -1,0 +1,111 @@
+#include "UpdateFlow.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "HexCode.h"
+#include "vexolib/VexoDevice.h"
+
+namespace TiloUpdate {
+
+namespace {
+
+constexpr const char* kDeviceId = "Vid_04d8&Pid_f1c5";
+constexpr const char* kRule = "-----------------------------------------------------------------";
+
+void ShowMenu(Console& console) {
+  console.WriteLine("");
+  console.WriteLine("TILO ZE update (version 1.1, 20/03/2017)");
+  console.WriteLine("-----------------------------");
+  console.WriteLine("");
+  console.WriteLine("1) Vexo");
+  console.WriteLine("q) quit");
+}
+
+// Steps of the update that may raise; the result by the same table as UpdateVexo.
+int Update(Console& console, VexoLib::VexoDevice& device) {
+  if (!device.Init(kDeviceId, nullptr)) {
+    console.WriteLine("DEVICE NOT FOUND");
+    return 1;
+  }
+  console.WriteLine("UPDATE IN PROGRESS...");
+  // An image that does not load is a failed update; the loader has told why.
+  if (!device.OpenTiloHEXFile(HexCode::Lines)) {
+    console.WriteLine("UPDATE ERROR");
+    return -2;
+  }
+  if (device.TiloProgram(true) == 0) {
+    console.WriteLine("UPDATE COMPLETED");
+    return 0;
+  }
+  console.WriteLine("UPDATE ERROR");
+  return -2;
+}
+
+}  // namespace
+
+int Main(Console& console) {
+  ShowMenu(console);
+  bool done = false;
+  while (!done) {
+    console.Write("\nselect: ");
+    const auto key = console.ReadKeyWithEcho();
+    console.WriteLine("");
+    if (key == '1') {
+      if (Warning(console) == 1) {
+        UpdateVexo(console);
+        done = true;
+        console.WriteLine("Press any key.");
+        console.ReadKeyWithEcho();
+      }
+    } else if (key == 'q') {
+      done = true;
+    }
+    // Without further input the prompt would come back for ever.
+    if (console.InputEnded()) done = true;
+  }
+  return 0;
+}
+
+int Warning(Console& console) {
+  console.WriteLine("");
+  console.WriteLine("");
+  console.WriteLine(kRule);
+  console.WriteLine("Please close all running programs and disable energy saving mode,");
+  console.WriteLine("screen saver and anti-virus softwares.                           ");
+  console.WriteLine("");
+  console.WriteLine("Press '9' to proceed or any other key to return to main menu.    ");
+  console.WriteLine(kRule);
+  console.WriteLine("");
+  console.WriteLine("");
+  return console.ReadKeyWithoutEcho() == '9' ? 1 : 0;
+}
+
+int UpdateVexo(Console& console) {
+  std::unique_ptr<VexoLib::VexoDevice> device;
+  // Final on every way out once the device object exists, after the result line.
+  struct FinalOnExit {
+    std::unique_ptr<VexoLib::VexoDevice>& device;
+    ~FinalOnExit() {
+      if (!device) return;
+      try {
+        device->Final();
+      } catch (...) {
+        // Final's result is ignored, and so is anything it raises: the update has been told.
+      }
+    }
+  } finalOnExit{device};
+
+  try {
+    device = std::make_unique<VexoLib::VexoDevice>();
+    return Update(console, *device);
+  } catch (const std::exception& e) {
+    console.WriteLine(std::string("ERROR (") + e.what() + ")");
+  } catch (...) {
+    console.WriteLine("ERROR (unknown error)");
+  }
+  return -1;
+}
+
+}  // namespace TiloUpdate

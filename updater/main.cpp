@@ -1,0 +1,8 @@
+// TILO_ZE_update: rewrites the firmware of the Tilo ZE unit through the Vexo bridge.
+#include "console/StandardConsole.h"
+#include "flow/UpdateFlow.h"
+
+int main() {
+  TiloUpdate::StandardConsole console;
+  return TiloUpdate::Main(console);
+}
