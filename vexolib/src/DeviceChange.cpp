@@ -6,6 +6,43 @@
 
 namespace VexoLib {
 
+namespace {
+enum : std::int32_t { kNoError = 0, kUnusable = 6 };
+
+void MarkUnusable(State& d) {
+  d.AttachedState = 0;
+  d.AttachedButBroken = 1;
+}
+
+// It does not tell arrival from removal: it decides by what it finds.
+void Reexamine(State& d) {
+  d.DevLastErr = kNoError;
+  if (CheckIfPresentAndGetUSBDevicePath(d) == 0) {
+    d.AttachedState = 0;
+    d.AttachedButBroken = 0;
+    DeviceRemoved(d);
+    return;
+  }
+  if (d.AttachedState != 0 && d.AttachedButBroken != 1) return;  // still attached
+  if (!TestOpen(d.DetailedInterfaceDataStructure.get())) {
+    // Unlike Init, a device that cannot be opened here counts as removed.
+    MarkUnusable(d);
+    DeviceRemoved(d);
+    d.DevLastErr = kUnusable;
+    return;
+  }
+  if (!GetTargetInfo(d) || d.RunMode != 0) {
+    MarkUnusable(d);
+    d.DevLastErr = kUnusable;  // replaces the code the query set
+    return;
+  }
+  DeviceAttached(d);
+  d.AttachedState = 1;
+  d.AttachedButBroken = 0;
+}
+
+}  // namespace
+
 void RegisterForDeviceNotifications(State& d) {
   platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
   filter.dbcc_size = sizeof filter;
@@ -21,7 +58,14 @@ void RegisterForDeviceNotifications(State& d) {
 }
 
 void VexoDevice::DeviceChange() {
-  // WINDOWED-HOST WORK: the re-examination is built with the windowed hosts.
+  try {
+    Reexamine(*d_);
+  } catch (const std::exception& e) {
+    // The attachment fields keep what they had reached.
+    ShowErrorMessage(e.what());
+  } catch (...) {
+    ShowErrorMessage("Unknown error while examining the device.");
+  }
 }
 
 }  // namespace VexoLib
