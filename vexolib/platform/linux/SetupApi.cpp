@@ -1,0 +1,176 @@
+// The library's SetupAPI bindings over sysfs. Record sizes are checked as strictly as the real
+// calls check them, so that a wrong cbSize fails here as it would there.
+#include <algorithm>
+#include <cstring>
+
+#include "../Platform.h"
+#include "../Utf16.h"
+#include "DeviceInfoSets.h"
+#include "HandleTable.h"
+
+namespace VexoLib::platform {
+
+namespace {
+
+using linux_backend::HidInterface;
+
+constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
+constexpr GUID kHidClass{0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+
+struct DeviceInfoSet final : linux_backend::KernelObject {
+  std::vector<HidInterface> members;
+};
+
+// Kept apart from the kernel objects: CloseHandle does not take a device information set.
+linux_backend::HandleTable& Sets() {
+  static auto* sets = new linux_backend::HandleTable;
+  return *sets;
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+const HidInterface* Member(const std::shared_ptr<DeviceInfoSet>& set, ULONG_PTR index) {
+  if (!set || index >= set->members.size()) return nullptr;
+  return &set->members[index];
+}
+
+void PutUnit(std::vector<BYTE>& bytes, char16_t c) {
+  bytes.push_back(static_cast<BYTE>(c & 0xFF));
+  bytes.push_back(static_cast<BYTE>(c >> 8));
+}
+
+// REG_MULTI_SZ: every ID NUL-terminated, one more NUL at the end.
+std::vector<BYTE> HardwareIdProperty(const HidInterface& iface) {
+  std::vector<BYTE> bytes;
+  for (const auto& id : iface.hardwareIds) {
+    for (char16_t c : Utf8ToUtf16(id)) PutUnit(bytes, c);
+    PutUnit(bytes, u'\0');
+  }
+  PutUnit(bytes, u'\0');
+  return bytes;
+}
+
+}  // namespace
+
+namespace linux_backend {
+
+HDEVINFO AddDeviceInfoSet(std::vector<HidInterface> snapshot) {
+  auto set = std::make_shared<DeviceInfoSet>();
+  set->members = std::move(snapshot);
+  return Sets().Add(std::move(set));
+}
+
+}  // namespace linux_backend
+
+HDEVINFO SetupDiGetClassDevsUM(const GUID* classGuid, const WCHAR* /*enumerator*/,
+                               HWND /*parent*/, DWORD flags) {
+  if (classGuid == nullptr || (flags & DIGCF_DEVICEINTERFACE) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return InvalidHandle();
+  }
+  std::vector<HidInterface> snapshot;
+  if (SameGuid(*classGuid, kHidClass)) {
+    // hidraw nodes exist only for present devices, so DIGCF_PRESENT holds by itself.
+    snapshot = linux_backend::HidrawEnumerator("/sys", "/dev").Enumerate();
+  }
+  HDEVINFO set = linux_backend::AddDeviceInfoSet(std::move(snapshot));
+  SetLastError(ERROR_SUCCESS);
+  return set;
+}
+
+BOOL SetupDiEnumDeviceInterfacesUM(HDEVINFO set, SP_DEVINFO_DATA* /*deviceInfo*/,
+                                   const GUID* interfaceClassGuid, DWORD memberIndex,
+                                   SP_DEVICE_INTERFACE_DATA* interfaceData) {
+  auto info = Sets().Find<DeviceInfoSet>(set);
+  if (!info) return Fail(ERROR_INVALID_HANDLE);
+  if (interfaceData == nullptr || interfaceData->cbSize != kInterfaceDataCbSize) {
+    return Fail(ERROR_INVALID_USER_BUFFER);
+  }
+  if (interfaceClassGuid == nullptr || !SameGuid(*interfaceClassGuid, kHidClass) ||
+      Member(info, memberIndex) == nullptr) {
+    return Fail(ERROR_NO_MORE_ITEMS);
+  }
+  interfaceData->InterfaceClassGuid = kHidClass;
+  interfaceData->Flags = 1;  // active
+  interfaceData->Reserved = memberIndex;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL SetupDiEnumDeviceInfoUM(HDEVINFO set, DWORD memberIndex, SP_DEVINFO_DATA* deviceInfo) {
+  auto info = Sets().Find<DeviceInfoSet>(set);
+  if (!info) return Fail(ERROR_INVALID_HANDLE);
+  if (deviceInfo == nullptr || deviceInfo->cbSize != kDevInfoDataCbSize) {
+    return Fail(ERROR_INVALID_USER_BUFFER);
+  }
+  if (Member(info, memberIndex) == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
+  deviceInfo->ClassGuid = kHidClass;
+  deviceInfo->DevInst = memberIndex + 1;
+  deviceInfo->Reserved = memberIndex;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyUM(HDEVINFO set, SP_DEVINFO_DATA* deviceInfo,
+                                        DWORD property, DWORD* propertyRegDataType,
+                                        BYTE* propertyBuffer, DWORD propertyBufferSize,
+                                        DWORD* requiredSize) {
+  auto info = Sets().Find<DeviceInfoSet>(set);
+  if (!info) return Fail(ERROR_INVALID_HANDLE);
+  if (deviceInfo == nullptr || deviceInfo->cbSize != kDevInfoDataCbSize) {
+    return Fail(ERROR_INVALID_USER_BUFFER);
+  }
+  const auto* member = Member(info, deviceInfo->Reserved);
+  if (member == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
+  if (property != SPDRP_HARDWAREID) return Fail(ERROR_INVALID_DATA);
+  const auto bytes = HardwareIdProperty(*member);
+  const auto size = static_cast<DWORD>(bytes.size());
+  if (propertyRegDataType != nullptr) *propertyRegDataType = REG_MULTI_SZ;
+  if (requiredSize != nullptr) *requiredSize = size;
+  if (propertyBuffer == nullptr || propertyBufferSize < size) {
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(propertyBuffer, bytes.data(), size);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL SetupDiGetDeviceInterfaceDetailUM(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                       SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail,
+                                       DWORD detailSize, DWORD* requiredSize,
+                                       SP_DEVINFO_DATA* /*deviceInfo*/) {
+  auto info = Sets().Find<DeviceInfoSet>(set);
+  if (!info) return Fail(ERROR_INVALID_HANDLE);
+  if (interfaceData == nullptr || interfaceData->cbSize != kInterfaceDataCbSize) {
+    return Fail(ERROR_INVALID_USER_BUFFER);
+  }
+  const auto* member = Member(info, interfaceData->Reserved);
+  if (member == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
+  const std::u16string path = Utf8ToUtf16(member->devicePath.string());
+  const std::size_t pathBytes = (path.size() + 1) * sizeof(WCHAR);
+  const auto size = static_cast<DWORD>(kDetailPathOffset + pathBytes);
+  if (requiredSize != nullptr) *requiredSize = size;
+  if (detail == nullptr) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  // The fixed part must be there before cbSize can be looked at.
+  if (detailSize < kDetailDataCbSize || detail->cbSize != kDetailDataCbSize) {
+    return Fail(ERROR_INVALID_USER_BUFFER);
+  }
+  if (detailSize < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(reinterpret_cast<BYTE*>(detail) + kDetailPathOffset, path.c_str(), pathBytes);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL SetupDiDestroyDeviceInfoListUM(HDEVINFO set) {
+  if (!Sets().Remove(set)) return Fail(ERROR_INVALID_HANDLE);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+}  // namespace VexoLib::platform
