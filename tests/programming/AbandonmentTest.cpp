@@ -9,6 +9,8 @@ struct Stuck {
   const char* name;
   void (*setUp)(emulator::VexoBridge&);
 };
+void PrintTo(const Stuck& c, std::ostream* os) { *os << c.name; }
+
 
 const Stuck kStuck[] = {
     // The first write never completes: the run waits inside a synchronous write.

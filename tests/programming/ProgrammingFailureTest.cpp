@@ -11,6 +11,8 @@ struct Failure {
   std::size_t framesReceived;
   std::uint64_t elapsedMs;  // on the simulated clock
 };
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+
 
 // Frames: 1 update request, 2 erase, 3.. the 725 packets, 728 the closing program complete.
 const Failure kFailures[] = {

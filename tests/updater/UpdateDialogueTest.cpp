@@ -94,6 +94,8 @@ struct Ending {
   const char* failOn;  // a line whose writing raises an error, or none
   const char* lines;  // what the update writes
 };
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+
 
 const Ending kEndings[] = {
     {"NoDevice", false, nullptr, nullptr, "DEVICE NOT FOUND\n"},

@@ -17,6 +17,7 @@ using namespace programming;
 namespace {
 
 constexpr DWORD kBlockingWaitMs = 600000;
+constexpr DWORD kAbandonGraceMs = 1000;
 constexpr DWORD kModePauseMs = 5000;    // after the update request and after the erase
 constexpr DWORD kPacketPauseMs = 50;    // after every packet and program complete
 
@@ -158,6 +159,7 @@ void TiloProgramThreadStart(State& d, const RunInputs& in) {
       break;
   }
   ForgetRun(&d, in.control.get());
+  in.control->Finished();
 }
 
 }  // namespace
@@ -182,7 +184,13 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
   in.control = std::make_shared<RunControl>();
   RegisterRun(&d, in.control);
   State* state = &d;
-  auto thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
+  std::shared_ptr<Thread> thread;
+  try {
+    thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
+  } catch (...) {
+    ForgetRun(&d, in.control.get());
+    throw;
+  }
   d.TiloProgramThread.Set(thread);
   d.Keep(thread);
   if (!blocking) return 0;
@@ -196,6 +204,8 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
     if (!outcome) {
       d.TiloProgramThreadResults = kAbandoned;
       d.programmingProgress = -1;
+      // An abandoned run ends at once; this only catches a write that slipped past the cancel.
+      in.control->AwaitFinish(kAbandonGraceMs);
     }
   }
   return outcome == kCompleted ? 0 : -1;

@@ -27,6 +27,7 @@ RunIo::~RunIo() {
 ExchangeResult RunIo::Exchange(const Report& command, const ExchangeTexts& texts) {
   // The write is synchronous and its result is not tested: a lost command shows as a missing
   // or wrong answer.
+  if (control_.Abandoned()) return ExchangeResult::Abandoned;
   DWORD written = 0;
   WriteFile(write_.Get(), command.data(), kReportSize, &written, nullptr);
   if (control_.Abandoned()) return ExchangeResult::Abandoned;

@@ -8,11 +8,24 @@ namespace VexoLib::programming {
 
 using namespace platform;
 
-RunControl::RunControl() : wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  if (wake_ == nullptr) throw std::runtime_error("Cannot create an event for a programming run.");
+namespace {
+constexpr DWORD kCancelRetryMs = 10;
+}  // namespace
+
+RunControl::RunControl()
+    : wake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (wake_ == nullptr || finished_ == nullptr) {
+    if (wake_ != nullptr) CloseHandle(wake_);
+    if (finished_ != nullptr) CloseHandle(finished_);
+    throw std::runtime_error("Cannot create an event for a programming run.");
+  }
 }
 
-RunControl::~RunControl() { CloseHandle(wake_); }
+RunControl::~RunControl() {
+  CloseHandle(wake_);
+  CloseHandle(finished_);
+}
 
 bool RunControl::End(std::atomic<std::uint8_t>& results, std::atomic<std::int32_t>& progress,
                      std::uint8_t outcome) {
@@ -30,12 +43,31 @@ std::optional<std::uint8_t> RunControl::Abandon() {
   if (abandoned_) return std::nullopt;
   abandoned_ = true;
   SetEvent(wake_);
+  CancelLocked();
+  return std::nullopt;
+}
+
+void RunControl::CancelLocked() {
   // Under the lock, so that the run cannot close a handle between the look and the cancel.
   // A synchronous write is cancelled as well as the overlapped read.
   if (write_ != nullptr) CancelIoEx(write_, nullptr);
   if (read_ != nullptr) CancelIoEx(read_, nullptr);
-  return std::nullopt;
 }
+
+void RunControl::CancelTransfers() {
+  std::lock_guard lock(mutex_);
+  if (abandoned_) CancelLocked();
+}
+
+bool RunControl::AwaitFinish(DWORD limitMs) {
+  for (DWORD waited = 0; limitMs == INFINITE || waited < limitMs; waited += kCancelRetryMs) {
+    if (WaitForSingleObject(finished_, kCancelRetryMs) == WAIT_OBJECT_0) return true;
+    CancelTransfers();
+  }
+  return WaitForSingleObject(finished_, 0) == WAIT_OBJECT_0;
+}
+
+void RunControl::Finished() { SetEvent(finished_); }
 
 bool RunControl::Abandoned() const {
   std::lock_guard lock(mutex_);
@@ -93,6 +125,7 @@ void AbandonRunsOf(const void* device) {
     }
   }
   for (const auto& run : runs) run->Abandon();
+  for (const auto& run : runs) run->AwaitFinish(INFINITE);
 }
 
 }  // namespace VexoLib::programming

@@ -19,7 +19,7 @@ namespace VexoLib::programming {
 
 class RunControl {
  public:
-  RunControl();  // throws std::runtime_error when no event can be had
+  RunControl();  // throws std::runtime_error when its events cannot be had
   ~RunControl();
   RunControl(const RunControl&) = delete;
   RunControl& operator=(const RunControl&) = delete;
@@ -42,6 +42,15 @@ class RunControl {
   // and its transfers are cancelled. Returns the outcome when the run had ended first.
   std::optional<std::uint8_t> Abandon();
 
+  // Cancels the transfers of an abandoned run once more. A synchronous write that the run
+  // began just as the first cancel went out escapes it; cancelling again catches it.
+  void CancelTransfers();
+  // Waits, cancelling again between short waits, until an abandoned run has finished; at
+  // most `limitMs` (INFINITE: as long as it takes). True once it has finished.
+  bool AwaitFinish(platform::DWORD limitMs);
+  // The run's very last act.
+  void Finished();
+
   [[nodiscard]] bool Abandoned() const;
   [[nodiscard]] std::optional<std::uint8_t> Outcome() const;
 
@@ -57,7 +66,10 @@ class RunControl {
   mutable std::mutex mutex_;
   bool abandoned_ = false;
   std::optional<std::uint8_t> outcome_;
-  platform::HANDLE wake_;  // manual reset: set once, by abandonment
+  void CancelLocked();
+
+  platform::HANDLE wake_;      // manual reset: set once, by abandonment
+  platform::HANDLE finished_;  // manual reset: set once, by the run's end
   platform::HANDLE write_ = nullptr;
   platform::HANDLE read_ = nullptr;
 };
