@@ -259,7 +259,10 @@ int RunMessageLoopUM() {
   auto& r = R();
   {
     std::lock_guard lock(r.mutex);
-    if (q->loopDepth++ == 0) q->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (q->loopDepth == 0) q->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    // Without its event the loop could only spin; it refuses to run instead.
+    if (q->wake == nullptr) return -1;
+    ++q->loopDepth;
   }
   int exitCode = 0;
   for (;;) {
