@@ -147,8 +147,9 @@ void TiloProgramThreadStart(State& d, const RunInputs& in) {
   // An abandoned run ends quietly: its caller has taken over its members.
   switch (ending) {
     case Ending::Completed:
-      OutputDebugStringA("\nUPDATE COMPLETED\n");
-      in.control->End(d.TiloProgramThreadResults, d.programmingProgress, kCompleted);
+      if (in.control->End(d.TiloProgramThreadResults, d.programmingProgress, kCompleted)) {
+        OutputDebugStringA("\nUPDATE COMPLETED\n");
+      }
       break;
     case Ending::Failed:
       if (in.control->End(d.TiloProgramThreadResults, d.programmingProgress, kFailed)) {
