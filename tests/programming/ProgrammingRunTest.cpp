@@ -129,3 +129,18 @@ TEST_F(ProgrammingRun, RefusesOutsideApplicationModeAndWhileARunIsUnderWay) {
 
 }  // namespace
 }  // namespace VexoLib::testing
+
+namespace VexoLib::testing {
+namespace {
+
+TEST_F(ProgrammingTest, AfterFinalThereIsNothingToProgram) {
+  device.Final();
+  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(device.TiloProgram(false), -1);
+  EXPECT_EQ(D().TiloProgramThreadResults, 2);
+  EXPECT_TRUE(Frames().empty());
+  EXPECT_FALSE(D().TiloProgramThread.Get());
+}
+
+}  // namespace
+}  // namespace VexoLib::testing
