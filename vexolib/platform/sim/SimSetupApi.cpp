@@ -130,7 +130,10 @@ BOOL SetupDiGetDeviceRegistryPropertyUM(HDEVINFO set, SP_DEVINFO_DATA* deviceInf
   if (propertyBuffer == nullptr || propertyBufferSize < std::min(claimed, actual)) {
     return Fail(ERROR_INSUFFICIENT_BUFFER);
   }
-  std::memcpy(propertyBuffer, bytes.data(), std::min(propertyBufferSize, actual));
+  // An empty property has no bytes to copy (and its data pointer may be null).
+  if (const DWORD n = std::min(propertyBufferSize, actual); n > 0) {
+    std::memcpy(propertyBuffer, bytes.data(), n);
+  }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

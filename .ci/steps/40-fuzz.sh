@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Every libFuzzer target: first its committed regression inputs and seed corpus, then a bounded
+# run from the seeds (FUZZ_SECONDS each). What the run finds goes to a temporary folder and is
+# thrown away; a crash fails the step and is printed, to be committed to fuzz/regressions/.
+set -euo pipefail
+root=${QA_BUILD_ROOT:-build}
+dir=$root/fuzz
+seconds=${FUZZ_SECONDS:-40}
+jobs=$(nproc)
+
+need=()
+for pkg in clang libclang-rt-14-dev; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  targets+=("$name")
+done
+
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVEXO_BUILD_FUZZ=ON -DVEXO_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+  >/dev/null
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in "${targets[@]}"; do
+  name=${target%_fuzz}
+  binary=$dir/fuzz/$target
+  mkdir -p "$work/$name/new"
+  seeds=(fuzz/corpus/"$name")
+  [ -d "fuzz/regressions/$name" ] && seeds+=("fuzz/regressions/$name")
+  echo "-- $name: replay of ${seeds[*]}"
+  "$binary" -runs=0 "${seeds[@]}" >"$work/$name/replay.log" 2>&1 || {
+    tail -40 "$work/$name/replay.log"
+    exit 1
+  }
+  echo "-- $name: $seconds s of fuzzing"
+  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$work/$name/" "$work/$name/new" "${seeds[@]}" >"$work/$name/fuzz.log" 2>&1; then
+    tail -60 "$work/$name/fuzz.log"
+    for found in "$work/$name"/crash-* "$work/$name"/leak-* "$work/$name"/timeout-* "$work/$name"/oom-*; do
+      [ -e "$found" ] || continue
+      echo "found input $(basename "$found") (base64; commit it to fuzz/regressions/$name/):"
+      base64 -w0 "$found"
+      echo
+    done
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/$name/fuzz.log" | tr '\n' ' '
+  echo
+done
