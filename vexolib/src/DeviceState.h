@@ -25,6 +25,9 @@ namespace VexoLib {
 class DeviceMessageListener;
 class UpdateTimerHandle;
 class ExchangeRuns;
+namespace programming {
+class RunList;
+}
 
 // A thread reference of the device object: empty, or the thread of the last run of one kind.
 class ThreadSlot {
@@ -100,6 +103,8 @@ struct VexoDevice::State {
   // The write and read requests that may still be under way, so that destruction can abandon
   // them; made by the first request.
   std::shared_ptr<ExchangeRuns> exchangeRuns;
+  // Likewise the programming runs; made by the first run.
+  std::shared_ptr<programming::RunList> programmingRuns;
 
   // Size of the memory image in bytes, from the region record.
   [[nodiscard]] std::size_t ImageSize() const {

@@ -51,6 +51,7 @@ struct RunInputs {
   std::size_t imageSize = 0;
   std::shared_ptr<DetailRecord> record;
   std::shared_ptr<RunControl> control;
+  std::shared_ptr<RunList> runs;  // the device object's, which the run leaves at its end
 };
 
 enum class Ending { Completed, Failed, Abandoned };
@@ -159,7 +160,7 @@ void TiloProgramThreadStart(State& d, const RunInputs& in) {
     case Ending::Abandoned:
       break;
   }
-  ForgetRun(&d, in.control.get());
+  in.runs->Forget(in.control.get());
   in.control->Finished();
 }
 
@@ -183,13 +184,15 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
     return -1;
   }
   in.control = std::make_shared<RunControl>();
-  RegisterRun(&d, in.control);
+  if (!d.programmingRuns) d.programmingRuns = std::make_shared<RunList>();
+  in.runs = d.programmingRuns;
+  in.runs->Add(in.control);
   State* state = &d;
   std::shared_ptr<Thread> thread;
   try {
     thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
   } catch (...) {
-    ForgetRun(&d, in.control.get());
+    in.runs->Forget(in.control.get());
     throw;
   }
   d.TiloProgramThread.Set(thread);
@@ -212,6 +215,8 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
   return outcome == kCompleted ? 0 : -1;
 }
 
-void AbandonProgramming(State& d) { AbandonRunsOf(&d); }
+void AbandonProgramming(State& d) {
+  if (d.programmingRuns) d.programmingRuns->AbandonAll();
+}
 
 }  // namespace VexoLib

@@ -89,43 +89,30 @@ void RunControl::Track(HANDLE write, HANDLE read) {
 
 void RunControl::Untrack() { Track(nullptr, nullptr); }
 
-namespace {
-
-struct Entry {
-  const void* device;
-  std::weak_ptr<RunControl> run;
-};
-
-std::mutex registryMutex;
-std::vector<Entry> registry;
-
-}  // namespace
-
-void RegisterRun(const void* device, const std::shared_ptr<RunControl>& run) {
-  std::lock_guard lock(registryMutex);
-  std::erase_if(registry, [](const Entry& e) { return e.run.expired(); });
-  registry.push_back({device, run});
+void RunList::Add(const std::shared_ptr<RunControl>& run) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(runs_, [](const auto& r) { return r.expired(); });
+  runs_.push_back(run);
 }
 
-void ForgetRun(const void* device, const RunControl* run) {
-  std::lock_guard lock(registryMutex);
-  std::erase_if(registry, [&](const Entry& e) {
-    const auto live = e.run.lock();
-    return !live || (e.device == device && live.get() == run);
+void RunList::Forget(const RunControl* run) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(runs_, [&](const auto& r) {
+    const auto live = r.lock();
+    return !live || live.get() == run;
   });
 }
 
-void AbandonRunsOf(const void* device) {
-  std::vector<std::shared_ptr<RunControl>> runs;
+void RunList::AbandonAll() {
+  std::vector<std::shared_ptr<RunControl>> live;
   {
-    std::lock_guard lock(registryMutex);
-    for (const auto& e : registry) {
-      if (e.device != device) continue;
-      if (auto live = e.run.lock()) runs.push_back(std::move(live));
+    std::lock_guard lock(mutex_);
+    for (const auto& r : runs_) {
+      if (auto run = r.lock()) live.push_back(std::move(run));
     }
   }
-  for (const auto& run : runs) run->Abandon();
-  for (const auto& run : runs) run->AwaitFinish(INFINITE);
+  for (const auto& run : live) run->Abandon();
+  for (const auto& run : live) run->AwaitFinish(INFINITE);
 }
 
 }  // namespace VexoLib::programming

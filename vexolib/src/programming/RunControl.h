@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "../../platform/Platform.h"
 
@@ -74,10 +75,17 @@ class RunControl {
   platform::HANDLE read_ = nullptr;
 };
 
-// The runs of each device object that may still be under way, so that its destruction can
-// abandon them.
-void RegisterRun(const void* device, const std::shared_ptr<RunControl>& run);
-void ForgetRun(const void* device, const RunControl* run);
-void AbandonRunsOf(const void* device);
+// The runs of one device object that may still be under way, so that its destruction can
+// abandon them and wait for their end.
+class RunList {
+ public:
+  void Add(const std::shared_ptr<RunControl>& run);
+  void Forget(const RunControl* run);
+  void AbandonAll();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<RunControl>> runs_;
+};
 
 }  // namespace VexoLib::programming
