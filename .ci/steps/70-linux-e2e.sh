@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Linux for its users, end to end without hardware: builds the Debian package, checks that it
+# carries the program, the library and the udev rule, unpacks it, and runs the packaged
+# TILO_ZE_update through a pseudo-terminal against the emulated bridge as a device node (FUSE, in
+# a private mount namespace). The full update takes about 47 s of real time.
+set -euo pipefail
+cd "${CI_ROOT:-$(dirname "$0")/../..}"
+
+need=()
+for pkg in libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+if [ ! -c /dev/fuse ]; then
+  echo "no /dev/fuse: the emulated device node cannot be served on this machine" >&2
+  exit 1
+fi
+
+jobs=$(nproc)
+build=build/linux-e2e
+echo "-- package build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVEXO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+(cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/tilo-ze-update_*.deb)
+echo "$deb"
+
+echo "-- package contents"
+contents=$(dpkg-deb --contents "$deb")
+for path in ./usr/bin/TILO_ZE_update ./usr/lib/udev/rules.d/70-vexo-bridge.rules \
+            ./usr/include/vexolib/VexoDevice.h ./usr/lib/pkgconfig/vexolib.pc; do
+  grep -q " $path\$" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
+done
+grep -Eq ' \./usr/lib/(.*/)?libVexoLib\.so\.1 ' <<<"$contents" || {
+  echo "missing in the package: libVexoLib.so.1" >&2; exit 1; }
+dpkg-deb --field "$deb" Depends
+
+stage=$(mktemp -d)
+trap 'rm -rf --one-file-system "$stage"' EXIT
+dpkg-deb -x "$deb" "$stage"
+program="$stage/usr/bin/TILO_ZE_update"
+libdir=$(dirname "$(find "$stage/usr/lib" -name 'libVexoLib.so.1' | head -n 1)")
+
+echo "-- emulated node"
+cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/emulated-node -j "$jobs" >/dev/null
+
+echo "-- the packaged program against the emulated device"
+python3 tests/linux/e2e/linux_e2e.py --program "$program" --lib-dir "$libdir" \
+  --tool tools/with-emulated-device --node-binary build/emulated-node/vexo-emulated-node \
+  --image updater/firmware/tilo_ze.hex
