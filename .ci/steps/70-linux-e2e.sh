@@ -32,12 +32,13 @@ echo "$deb"
 
 echo "-- package contents"
 contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/TILO_ZE_update ./usr/lib/udev/rules.d/70-vexo-bridge.rules \
-            ./usr/include/vexolib/VexoDevice.h ./usr/lib/pkgconfig/vexolib.pc; do
-  grep -q " $path\$" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
+# The library's folder is the multiarch one (lib/x86_64-linux-gnu) for the /usr prefix.
+for path in '/usr/bin/TILO_ZE_update' '/usr/lib/udev/rules\.d/70-vexo-bridge\.rules' \
+            '/usr/include/vexolib/VexoDevice\.h' '/usr/lib/([^/]*/)?libVexoLib\.so\.1 ' \
+            '/usr/lib/([^/]*/)?pkgconfig/vexolib\.pc'; do
+  grep -Eq " \.$path" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
 done
-grep -Eq ' \./usr/lib/(.*/)?libVexoLib\.so\.1 ' <<<"$contents" || {
-  echo "missing in the package: libVexoLib.so.1" >&2; exit 1; }
+grep -q 'prefix=/usr$' "$build/vexolib.pc" || { echo "vexolib.pc does not name /usr" >&2; exit 1; }
 dpkg-deb --field "$deb" Depends
 
 stage=$(mktemp -d)
