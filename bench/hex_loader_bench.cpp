@@ -61,7 +61,7 @@ HexText MakeHexText(std::size_t recordSize) {
     add(std::move(line));
     address += static_cast<std::uint32_t>(recordSize);
   }
-  text.lines.push_back(":00000001FF");
+  text.lines.emplace_back(":00000001FF");
   text.bytes += 12;
   return text;
 }
@@ -85,7 +85,7 @@ void BM_LoadIntelHex(benchmark::State& state) {
   const auto region = VexoLib::_MEMORY_REGION::Make(1, 0, 0x1000000);
   const auto memory = VexoLib::TiloMemory::Create(region);
   std::ostringstream errors;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const bool ok = VexoLib::LoadIntelHex(text.lines, region, memory->Image(), errors);
     benchmark::DoNotOptimize(ok);
     benchmark::ClobberMemory();
@@ -103,7 +103,7 @@ void BM_LoadFirmware(benchmark::State& state) {
   std::size_t bytes = 0;
   for (const std::string& line : HexCode::Lines) bytes += line.size() + 1;
   std::ostringstream errors;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(
         VexoLib::LoadIntelHex(HexCode::Lines, region, memory->Image(), errors));
     benchmark::ClobberMemory();
@@ -114,6 +114,7 @@ BENCHMARK(BM_LoadFirmware)->Unit(benchmark::kMicrosecond);
 
 // srec_cat reading the same text from a file and writing it as binary. Wall time of the child.
 void BM_SrecCatToBinary(benchmark::State& state) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the benchmark's own thread is the only one
   if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) {
     state.SkipWithError("srec_cat not installed (Debian package srecord)");
     return;
@@ -128,7 +129,8 @@ void BM_SrecCatToBinary(benchmark::State& state) {
   }
   const std::string command =
       "srec_cat '" + hex.string() + "' -Intel -o '" + bin.string() + "' -Binary";
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): as above
     if (std::system(command.c_str()) != 0) state.SkipWithError("srec_cat failed");
   }
   SetThroughput(state, text.bytes);
@@ -143,5 +145,3 @@ BENCHMARK(BM_SrecCatToBinary)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

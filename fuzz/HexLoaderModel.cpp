@@ -74,8 +74,9 @@ ModelResult ModelLoad(const std::vector<std::string>& lines, std::uint32_t start
 
     if (*type == 0x00) {
       // 32-bit arithmetic: the upper value wraps when shifted.
-      const std::uint32_t address =
-          static_cast<std::uint32_t>(upper * 0x10000ULL + *addressHigh * 256 + *addressLow);
+      const auto address = static_cast<std::uint32_t>(std::uint64_t{upper} * 0x10000 +
+                                                      std::uint64_t{*addressHigh} * 256 +
+                                                      *addressLow);
       if (address < regionFirst || address >= regionEnd) continue;
       for (std::size_t k = 0; k < data.size(); ++k) {
         const std::uint64_t position = address - regionFirst + k;

@@ -221,7 +221,7 @@ TEST_F(LoadedFirmware, ProgrammingSends725PacketsWithNothingBetween) {
 // The walk itself: the second byte of an odd unit address does not make a packet non-blank,
 // and a packet after blank ones is preceded by one program-complete command.
 TEST(PacketWalk, BlankRulesOfTheTestWalk) {
-  std::vector<std::uint8_t> image(26 * 2 * 4, 0xFF);
+  std::vector<std::uint8_t> image(std::size_t{26} * 2 * 4, 0xFF);
   image[3] = 0x00;           // second byte of unit 1 (odd): not looked at
   image[52 * 2 + 1] = 0x00;  // second byte of unit 52 (even): looked at
   image[52 * 3 + 2] = 0x12;  // first byte of unit 79

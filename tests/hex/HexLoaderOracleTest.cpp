@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace hextest;
 
 bool SrecCatInstalled() {
-  const char* path = std::getenv("PATH");
+  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread here
   std::stringstream dirs(path != nullptr ? path : "");
   for (std::string dir; std::getline(dirs, dir, ':');) {
     std::error_code ec;
@@ -44,6 +44,7 @@ std::vector<std::uint8_t> SrecCatImage(const std::vector<std::string>& lines, co
                               "' -Intel -crop 0x4000 0x28000 "
                               "-offset -0x4000 -fill 0xFF 0x0000 0x24000 -o '" +
                               bin.string() + "' -Binary 2>/dev/null";
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the test's own thread is the only one
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(bin, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

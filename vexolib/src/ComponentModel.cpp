@@ -43,7 +43,7 @@ std::vector<Component*> IContainer::Components() const {
 
 void IContainer::Dispose() {
   auto components = Components();
-  for (auto it = components.rbegin(); it != components.rend(); ++it) (*it)->Dispose();
+  std::for_each(components.rbegin(), components.rend(), [](Component* c) { c->Dispose(); });
 }
 
 }  // namespace VexoLib

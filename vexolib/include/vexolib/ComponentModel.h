@@ -15,6 +15,8 @@ class VEXOLIB_API EventArgs {
   EventArgs() = default;
   EventArgs(const EventArgs&) = default;
   EventArgs& operator=(const EventArgs&) = default;
+  EventArgs(EventArgs&&) = default;
+  EventArgs& operator=(EventArgs&&) = default;
   virtual ~EventArgs();
 };
 

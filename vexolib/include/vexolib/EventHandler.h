@@ -46,8 +46,8 @@ class EventHandler {
  private:
   enum class Kind { Function, Member, Callable };
   struct Key {
-    Kind kind;
-    const void* target;
+    Kind kind{};
+    const void* target = nullptr;
     std::array<unsigned char, 2 * sizeof(void*)> method{};
   };
   std::function<void(Component&, const Args&)> call_;

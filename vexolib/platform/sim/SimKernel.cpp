@@ -331,6 +331,11 @@ std::thread StartThread(std::function<void()> body) {
     }
     struct Exit {
       sim::World::State& s;
+      explicit Exit(sim::World::State& state) : s(state) {}
+      Exit(const Exit&) = delete;
+      Exit& operator=(const Exit&) = delete;
+      Exit(Exit&&) = delete;
+      Exit& operator=(Exit&&) = delete;
       ~Exit() {
         std::lock_guard lock(s.clock.Mutex());
         s.clock.ThreadExited();

@@ -22,7 +22,7 @@ InterfaceSpec VexoInterface(std::shared_ptr<emulator::VexoBridge> device, std::u
   return spec;
 }
 
-InterfaceSpec OtherHidInterface(std::u16string vidPid, std::u16string path) {
+InterfaceSpec OtherHidInterface(const std::u16string& vidPid, std::u16string path) {
   InterfaceSpec spec;
   spec.devicePath = std::move(path);
   const std::u16string vid = vidPid.substr(0, 4);

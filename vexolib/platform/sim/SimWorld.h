@@ -39,7 +39,7 @@ struct InterfaceSpec {
 InterfaceSpec VexoInterface(std::shared_ptr<emulator::VexoBridge> device,
                             std::u16string path = u"\\\\?\\hid#vid_04d8&pid_f1c5#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
 // Another HID device, with vendor and product given as four hex digits each.
-InterfaceSpec OtherHidInterface(std::u16string vidPid, std::u16string path);
+InterfaceSpec OtherHidInterface(const std::u16string& vidPid, std::u16string path);
 
 class World {
  public:

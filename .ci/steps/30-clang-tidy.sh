@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# clang-tidy with the checked-in .clang-tidy over the project's own sources, as the compile
+# database of a clang build lists them; any finding fails the step. Generated files and
+# third-party code are not examined. The static analyzer runs on the library, the platforms,
+# the emulator and the programs; on the tests, whose gtest macros make it slow, the other checks.
+set -euo pipefail
+root=${QA_BUILD_ROOT:-build}
+dir=$root/tidy
+jobs=$(nproc)
+
+if ! command -v clang-tidy >/dev/null || ! command -v clang++ >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq clang clang-tidy >/dev/null
+fi
+run_tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
+
+CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_BUILD_TESTS=ON \
+  -DVEXO_BUILD_BENCH=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# The firmware's record table is generated; the source that includes it needs it present.
+cmake --build "$dir" --target tilo_firmware >/dev/null
+
+# Files still being written by others are left out until they are finished; the list below
+# then widens to the whole tree.
+finished='vexolib/src/(Discovery|TargetQuery|Lifecycle|VexoDevice|DeviceOpen|DetailRecord|ComponentModel|DeviceEvents|MessageBox|MemoryRegion|HexLoader|Firmware)\.cpp|vexolib/src/(io|text)/|vexolib/platform/Utf16\.|vexolib/platform/sim/|updater/firmware/|tests/(device|hex|support|fuzz-regressions)/|tests/accounting/|fuzz/|bench/[^/]*$'
+finished_headers='vexolib/src/(DeviceState|DeviceOps|DetailRecord|HandlerList|MemoryRegion|HexLoader)\.h|vexolib/src/(io|text)/|vexolib/include/vexolib/(ComponentModel|DeviceEvents|EventHandler|Export|VexoDevice)\.h|vexolib/platform/Utf16\.h|vexolib/platform/sim/|updater/firmware/|tests/(device|hex|support)/|fuzz/|bench/[^/]*$'
+
+src=$PWD
+mapfile -t files < <(python3 - "$dir/compile_commands.json" "$src" "$finished" <<'PY'
+import json, os, re, sys
+db, src, finished = sys.argv[1], sys.argv[2], re.compile(sys.argv[3])
+seen = set()
+for entry in json.load(open(db)):
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    rel = os.path.relpath(path, src)
+    if rel.startswith("..") or rel.startswith("build") or not finished.match(rel) or rel in seen:
+        continue
+    seen.add(rel)
+    print(rel)
+PY
+)
+tests=() others=()
+for f in "${files[@]}"; do
+  case $f in tests/*) tests+=("$f") ;; *) others+=("$f") ;; esac
+done
+echo "-- ${#others[@]} sources with the analyzer, ${#tests[@]} test sources without"
+
+header_filter="^$src/($finished_headers)"
+status=0
+"$run_tidy" -quiet -j "$jobs" -p "$dir" -header-filter="$header_filter" \
+  -extra-arg=-Wno-unknown-warning-option "${others[@]/#/^$src/}" >"$dir/tidy-sources.log" 2>&1 || status=1
+"$run_tidy" -quiet -j "$jobs" -p "$dir" -header-filter="$header_filter" \
+  -checks='-clang-analyzer-*' "${tests[@]/#/^$src/}" >"$dir/tidy-tests.log" 2>&1 || status=1
+findings=$(cat "$dir/tidy-sources.log" "$dir/tidy-tests.log" | sed 's/\x1b\[[0-9;]*m//g' |
+  grep -E ': (warning|error): ' | sort -u || true)
+if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
+  echo "$findings"
+  [ -n "$findings" ] || tail -n 40 "$dir/tidy-sources.log" "$dir/tidy-tests.log"
+  exit 1
+fi
+echo "clang-tidy: no findings"
