@@ -52,6 +52,8 @@ cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build/emulated-node -j "$jobs" >/dev/null
 
 echo "-- the packaged program against the emulated device"
-python3 tests/linux/e2e/linux_e2e.py --program "$program" --lib-dir "$libdir" \
+monitor=()
+[ -x "$stage/usr/bin/vexo_device_monitor" ] && monitor=(--monitor "$stage/usr/bin/vexo_device_monitor")
+python3 tests/linux/e2e/linux_e2e.py --program "$program" --lib-dir "$libdir" "${monitor[@]}" \
   --tool tools/with-emulated-device --node-binary build/emulated-node/vexo-emulated-node \
   --image updater/firmware/tilo_ze.hex

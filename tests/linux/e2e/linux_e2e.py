@@ -16,6 +16,7 @@ import tempfile
 import termios
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 REGION_START, REGION_SIZE, BYTES_PER_ADDRESS, PACKET_ADDRESSES = 0x2000, 0x12000, 2, 26
 
 
@@ -214,9 +215,28 @@ def vanishing_device(args, work):
     check("ERASE DEVICE READ ERROR" in lines and lines[-1] == "UPDATE FAILED", "debug lines %r" % lines)
 
 
+def windowed_host_follows_replug(args, work):
+    if not args.monitor:
+        return "skipped: no --monitor"
+    command = [args.tool, "--node-binary", args.node_binary, "--", os.path.join(HERE, "replug.sh"),
+               args.monitor]
+    env = dict(os.environ)
+    if args.lib_dir:
+        env["LD_LIBRARY_PATH"] = args.lib_dir
+    output, code = converse(command, [], 60, env)
+    lines = output.splitlines()
+    check(code == 0, "exit code %d\n%s" % (code, output))
+    check("Init: the bridge is attached." in lines, "attached at the start\n" + output)
+    detached = [i for i, l in enumerate(lines) if l.startswith("status 0")]
+    check(detached, "the removal is noticed\n" + output)
+    check(any(l.startswith("status 1") for l in lines[detached[0]:]),
+          "the arrival after it is noticed\n" + output)
+
+
 CASES = [("no device", no_device), ("node that refuses to open", refused_open),
          ("device not in application mode", other_run_mode),
          ("device that vanishes during the run", vanishing_device),
+         ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
          ("full update beside other HID devices", full_update)]
 
 
@@ -227,6 +247,7 @@ def main():
     parser.add_argument("--tool", required=True, help="tools/with-emulated-device")
     parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
     parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze.hex")
+    parser.add_argument("--monitor", help="the installed vexo_device_monitor, a windowed host")
     parser.add_argument("--quick", action="store_true", help="leave out the full update")
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
