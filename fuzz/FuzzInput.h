@@ -27,7 +27,8 @@ class FuzzInput {
   }
   // A length byte, then that many bytes (fewer at the end of the input).
   std::vector<std::uint8_t> Bytes(std::size_t maxLength) {
-    const std::size_t n = std::min<std::size_t>(Byte() % (maxLength + 1), size_ - at_);
+    const std::size_t wanted = Byte() % (maxLength + 1);  // before the room left is taken
+    const std::size_t n = std::min(wanted, size_ - at_);
     std::vector<std::uint8_t> out(data_ + at_, data_ + at_ + n);
     at_ += n;
     return out;
