@@ -1,6 +1,11 @@
 // Device-change events from a watched /dev folder, and the registration that asks for them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -25,9 +30,9 @@ class Codes {
     }
     changed_.notify_all();
   }
-  std::optional<DWORD> Next() {
+  std::optional<DWORD> Next(std::chrono::milliseconds within = std::chrono::seconds(5)) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !codes_.empty(); })) {
+    if (!changed_.wait_for(lock, within, [&] { return !codes_.empty(); })) {
       return std::nullopt;
     }
     const DWORD code = codes_.front();
@@ -55,6 +60,39 @@ TEST(HotplugTest, HidrawNodesThatComeAndGoAreReportedInOrder) {
   EXPECT_EQ(codes.Next(), DBT_DEVICEREMOVECOMPLETE);
   dev.Write("hidraw6", "");
   EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);
+}
+
+// udev grants the logged-in user access a little after the node appears; the host must hear of
+// the device again then, or it would stay unusable. Root may open anything, so the case runs as
+// an unprivileged user: as root the test runs itself again as nobody.
+TEST(HotplugTest, NodeThatBecomesAccessibleIsAnnouncedAgain) {
+  if (::geteuid() == 0) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((asNobody + "test -x " + self + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "the test program cannot be run by an unprivileged user here";
+    }
+    EXPECT_EQ(std::system((asNobody + self +
+                           " --gtest_filter=HotplugTest.NodeThatBecomesAccessibleIsAnnouncedAgain")
+                              .c_str()),
+              0);
+    return;
+  }
+  TempDir dev;
+  Codes codes;
+  auto monitor = HotplugMonitor::Start(dev.Path(), [&](DWORD code) { codes.Push(code); });
+  ASSERT_TRUE(monitor);
+  const auto node = dev.Path() / "hidraw7";
+
+  ASSERT_EQ(::close(::open(node.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0)), 0);
+  EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);  // there, but not for this user yet
+  ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
+  EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);  // now it can be opened
+  ASSERT_EQ(::chmod(node.c_str(), 0640), 0);   // still accessible: nothing new
+  ASSERT_EQ(::chmod(node.c_str(), 0), 0);      // taken away: nothing to re-examine
+  std::filesystem::remove(node);
+  EXPECT_EQ(codes.Next(), DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_EQ(codes.Next(std::chrono::milliseconds(100)), std::nullopt);
 }
 
 TEST(HotplugTest, FolderThatCannotBeWatchedGivesNoMonitor) {

@@ -195,6 +195,8 @@ TEST_F(TransferTest, DeviceThatGoesEndsPendingAndLaterTransfersWithNotConnected)
   Overlapped again;
   EXPECT_EQ(ReadFile(file.h, answer.data(), 65, nullptr, &again.record), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_EQ(GetOverlappedResult(file.h, &again.record, nullptr, TRUE), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 
   // A write to a node without its other end fails; it does not end the process with SIGPIPE.
   Overlapped writing;

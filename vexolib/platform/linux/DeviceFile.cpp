@@ -84,7 +84,11 @@ BOOL DeviceFile::Read(void* buffer, DWORD length, DWORD* transferred, OVERLAPPED
   t->length = length;
   if (reads_.empty()) {
     if (const auto outcome = ReadOnce(*t)) {
-      if (outcome->status != ERROR_SUCCESS) return Fail(outcome->status);
+      if (outcome->status != ERROR_SUCCESS) {
+        // Failed at once: never under way, so its event stays as it is; its record says why.
+        if (overlapped != nullptr) overlapped->Internal = outcome->status;
+        return Fail(outcome->status);
+      }
       Finish(*t, outcome->status, outcome->transferred);
       return Report(*t, transferred);
     }
