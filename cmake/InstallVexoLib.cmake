@@ -20,5 +20,7 @@ install(FILES ${PROJECT_BINARY_DIR}/VexoLibConfig.cmake
               ${PROJECT_BINARY_DIR}/VexoLibConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VexoLib)
 
+file(RELATIVE_PATH VEXO_PC_PREFIX_FROM_PCDIR "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" VEXO_PC_PREFIX_FROM_PCDIR "${VEXO_PC_PREFIX_FROM_PCDIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vexolib.pc.in ${PROJECT_BINARY_DIR}/vexolib.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vexolib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

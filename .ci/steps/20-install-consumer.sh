@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed library serves a host built outside the tree, through CMake and pkg-config.
 set -euo pipefail
-build=build/default
+build=${VEXO_BUILD_DIR:-build/default}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 if [ ! -e "$build/vexolib/libVexoLib.so" ]; then

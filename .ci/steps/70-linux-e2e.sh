@@ -38,12 +38,15 @@ for path in '/usr/bin/TILO_ZE_update' '/usr/lib/udev/rules\.d/70-vexo-bridge\.ru
             '/usr/lib/([^/]*/)?pkgconfig/vexolib\.pc'; do
   grep -Eq " \.$path" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
 done
-grep -q 'prefix=/usr$' "$build/vexolib.pc" || { echo "vexolib.pc does not name /usr" >&2; exit 1; }
 dpkg-deb --field "$deb" Depends
 
 stage=$(mktemp -d)
 trap 'rm -rf --one-file-system "$stage"' EXIT
 dpkg-deb -x "$deb" "$stage"
+# The pkg-config file finds the library and headers where the package put them.
+pc=$(find "$stage/usr/lib" -name vexolib.pc | head -n 1)
+[ "$(pkg-config --variable=includedir "$pc")" -ef "$stage/usr/include" ] ||
+  { echo "vexolib.pc does not lead to the packaged headers" >&2; exit 1; }
 program="$stage/usr/bin/TILO_ZE_update"
 libdir=$(dirname "$(find "$stage/usr/lib" -name 'libVexoLib.so.1' | head -n 1)")
 
