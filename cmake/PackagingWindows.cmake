@@ -1,0 +1,16 @@
+# The Windows build as one ZIP, made by CPack from the same build (`cpack --preset windows`, or
+# `cpack -G ZIP` in the build folder): bin/ holds TILO_ZE_update.exe with VexoLib.dll beside
+# it, so the program runs from wherever the archive is unpacked; include/ the headers; lib/ the
+# import library, the CMake package (find_package(VexoLib)) and the pkg-config file.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME TILO_ZE_update)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "TILO ZE updater developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Tilo ZE firmware updater (TILO_ZE_update) and the VexoLib device library")
+set(CPACK_PACKAGE_FILE_NAME TILO_ZE_update-${PROJECT_VERSION}-win64)
+# One folder inside the archive, named like the archive, rather than files spilled wherever
+# it is unpacked.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+include(CPack)

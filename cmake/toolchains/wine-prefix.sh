@@ -1,0 +1,17 @@
+#!/bin/sh
+# Creates the Wine prefix PREFIX once: a 64-bit prefix with the null graphics driver, under
+# which windows, window subclassing and device notifications work without a display.
+# Safe to call from parallel runs: the first creates, the others wait for it.
+set -e
+prefix="$1"
+[ -f "$prefix/.vexo-prefix-ready" ] && exit 0
+mkdir -p "$prefix"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/.vexo-prefix-ready" ] && exit 0
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+unset DISPLAY WAYLAND_DISPLAY
+wineboot --init >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+touch "$prefix/.vexo-prefix-ready"
