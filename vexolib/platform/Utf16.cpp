@@ -93,6 +93,20 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::vector<std::uint8_t> MultiStringBytes(std::span<const std::u16string> strings) {
+  std::vector<std::uint8_t> bytes;
+  auto put = [&](char16_t c) {
+    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  };
+  for (const auto& s : strings) {
+    for (char16_t c : s) put(c);
+    put(u'\0');
+  }
+  put(u'\0');
+  return bytes;
+}
+
 std::u16string_view BoundedWide(const char16_t* text, std::size_t maxUnits) {
   std::size_t n = 0;
   while (n < maxUnits && text[n] != u'\0') ++n;

@@ -40,20 +40,11 @@ const HidInterface* Member(const std::shared_ptr<DeviceInfoSet>& set, ULONG_PTR 
   return &set->members[index];
 }
 
-void PutUnit(std::vector<BYTE>& bytes, char16_t c) {
-  bytes.push_back(static_cast<BYTE>(c & 0xFF));
-  bytes.push_back(static_cast<BYTE>(c >> 8));
-}
-
 // REG_MULTI_SZ: every ID NUL-terminated, one more NUL at the end.
 std::vector<BYTE> HardwareIdProperty(const HidInterface& iface) {
-  std::vector<BYTE> bytes;
-  for (const auto& id : iface.hardwareIds) {
-    for (char16_t c : Utf8ToUtf16(id)) PutUnit(bytes, c);
-    PutUnit(bytes, u'\0');
-  }
-  PutUnit(bytes, u'\0');
-  return bytes;
+  std::vector<std::u16string> ids;
+  for (const auto& id : iface.hardwareIds) ids.push_back(Utf8ToUtf16(id));
+  return MultiStringBytes(ids);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "../Platform.h"
+#include "../Utf16.h"
 #include "SimState.h"
 
 namespace VexoLib::platform {
@@ -39,17 +40,7 @@ sim::Interface* Member(sim::World::State& s, HDEVINFO set, DWORD index) {
 
 std::vector<std::uint8_t> HardwareIdProperty(const sim::InterfaceSpec& spec) {
   if (spec.rawHardwareIdProperty) return *spec.rawHardwareIdProperty;
-  std::vector<std::uint8_t> bytes;
-  auto put = [&](char16_t c) {
-    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-  };
-  for (const auto& id : spec.hardwareIds) {
-    for (char16_t c : id) put(c);
-    put(u'\0');
-  }
-  put(u'\0');
-  return bytes;
+  return MultiStringBytes(spec.hardwareIds);
 }
 
 }  // namespace
