@@ -12,6 +12,9 @@ flock 9
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 unset DISPLAY WAYLAND_DISPLAY
-wineboot --init >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+setarch "$(uname -m)" --addr-no-randomize wineboot --init >/dev/null 2>&1
+setarch "$(uname -m)" --addr-no-randomize wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+# The server that the creation started ends a few seconds after it; waiting for it writes the
+# registry to disk and lets wine-session.sh start its own persistent server next.
+wineserver --wait
 touch "$prefix/.vexo-prefix-ready"

@@ -11,4 +11,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 unset DISPLAY WAYLAND_DISPLAY
 "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX"
-exec wine "$@"
+# Without address-space randomisation: Debian's Wine has no preloader to reserve the fixed
+# addresses Windows programs expect, so with randomisation a start now and then fails with
+# "failed to map the shared user data". Fixed, the layout is the same on every run.
+exec setarch "$(uname -m)" --addr-no-randomize wine "$@"

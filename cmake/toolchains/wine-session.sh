@@ -16,7 +16,7 @@ case "$action" in
   start)
     "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX"
     wineserver --persistent
-    wineboot </dev/null >/dev/null 2>&1
+    setarch "$(uname -m)" --addr-no-randomize wineboot </dev/null >/dev/null 2>&1
     ;;
   stop)
     wineserver --kill 2>/dev/null || true
