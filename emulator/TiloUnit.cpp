@@ -101,7 +101,7 @@ std::optional<Report> TiloUnit::Program(const Report& frame, Report answer) {
   if (faults.wrongAddressAtPacket == packetsReceived_) ++answer[kAddress];
 
   const std::size_t count = frame[kCount];
-  const std::uint8_t sum = static_cast<std::uint8_t>(
+  const auto sum = static_cast<std::uint8_t>(
       std::accumulate(frame.begin() + kDataEnd - kDataMax, frame.begin() + kDataEnd, 0U));
   const std::uint32_t address = AddressOf(frame);
   if (!updateMode_ || frame[5] != kPacketLength || count == 0 || count > kDataMax ||

@@ -2,7 +2,8 @@
 # clang-tidy with the checked-in .clang-tidy over the project's own sources, as the compile
 # database of a clang build lists them; any finding fails the step. Generated files and
 # third-party code are not examined. The static analyzer runs on the library, the platforms,
-# the emulator and the programs; on the tests, whose gtest macros make it slow, the other checks.
+# the emulator and the programs; on the tests and benchmarks, whose gtest macros make it slow,
+# the other checks.
 set -euo pipefail
 root=${QA_BUILD_ROOT:-build}
 dir=$root/tidy
@@ -20,10 +21,10 @@ CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_BUILD_
 # The firmware's record table is generated; the source that includes it needs it present.
 cmake --build "$dir" --target tilo_firmware >/dev/null
 
-# Files still being written by others are left out until they are finished; the list below
-# then widens to the whole tree.
-finished='vexolib/src/(Discovery|TargetQuery|Lifecycle|VexoDevice|DeviceOpen|DetailRecord|ComponentModel|DeviceEvents|MessageBox|MemoryRegion|HexLoader|Firmware)\.cpp|vexolib/src/(io|text)/|vexolib/platform/Utf16\.|vexolib/platform/sim/|updater/firmware/|tests/(device|hex|support|fuzz-regressions)/|tests/accounting/|fuzz/|bench/[^/]*$'
-finished_headers='vexolib/src/(DeviceState|DeviceOps|DetailRecord|HandlerList|MemoryRegion|HexLoader)\.h|vexolib/src/(io|text)/|vexolib/include/vexolib/(ComponentModel|DeviceEvents|EventHandler|Export|VexoDevice)\.h|vexolib/platform/Utf16\.h|vexolib/platform/sim/|updater/firmware/|tests/(device|hex|support)/|fuzz/|bench/[^/]*$'
+# Every source of the project that the build compiles; the generated firmware table lives in
+# the build folder and is not examined.
+finished='(vexolib|emulator|updater|examples|tests|bench|fuzz)/'
+finished_headers='(vexolib|emulator|updater|examples|tests|bench|fuzz)/'
 
 src=$PWD
 mapfile -t files < <(python3 - "$dir/compile_commands.json" "$src" "$finished" <<'PY'
@@ -41,7 +42,9 @@ PY
 )
 tests=() others=()
 for f in "${files[@]}"; do
-  case $f in tests/*) tests+=("$f") ;; *) others+=("$f") ;; esac
+  # Benchmarks count with the tests: Google Benchmark's registration looks like a leak to the
+  # analyzer, and neither is shipped.
+  case $f in tests/* | bench/*) tests+=("$f") ;; *) others+=("$f") ;; esac
 done
 echo "-- ${#others[@]} sources with the analyzer, ${#tests[@]} test sources without"
 

@@ -87,6 +87,9 @@ class AnsweringPair {
 
 struct Handle {
   HANDLE h;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
   ~Handle() { CloseHandle(h); }
 };
 
@@ -96,7 +99,7 @@ void BackendExchanges(benchmark::State& state, HANDLE write, HANDLE read) {
   Handle writeEvent{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   Handle readEvent{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   std::vector<double> samples;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = Clock::now();
     OVERLAPPED w{};
     w.hEvent = writeEvent.h;
@@ -121,7 +124,7 @@ void RawExchanges(benchmark::State& state, int write, int read) {
   const Report request = Request();
   std::array<std::uint8_t, 64> answer{};
   std::vector<double> samples;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = Clock::now();
     if (::write(write, request.data(), request.size()) != 65) {
       state.SkipWithError("write failed");
@@ -183,7 +186,7 @@ void BM_Raw_Node(benchmark::State& state) {
   const UniqueFd write(::open(gNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   if (!read.Valid() || !write.Valid()) {
     state.SkipWithError("cannot open the node");
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     }
     return;
   }

@@ -21,7 +21,7 @@ class FakeSysfs {
     dir_.Write(hub / "bcdDevice", "0606\n");
     dir_.Write(hub / "idVendor", "1d6b\n");
     dir_.Write(hub / "bNumInterfaces", " 1\n");
-    const auto device = hub / name;
+    auto device = hub / name;
     dir_.Write(device / "bcdDevice", bcdDevice + "\n");
     dir_.Write(device / "idVendor", "04d8\n");
     dir_.Write(device / "bNumInterfaces", numInterfaces + "\n");
@@ -31,7 +31,7 @@ class FakeSysfs {
   // A USB interface folder of `usbDevice`.
   std::filesystem::path UsbInterface(const std::filesystem::path& usbDevice,
                                      const std::string& number) const {
-    const auto iface = usbDevice / (usbDevice.filename().string() + ":1." + number);
+    auto iface = usbDevice / (usbDevice.filename().string() + ":1." + number);
     dir_.Write(iface / "bInterfaceNumber", number + "\n");
     return iface;
   }

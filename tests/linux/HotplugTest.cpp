@@ -69,9 +69,11 @@ TEST(HotplugTest, NodeThatBecomesAccessibleIsAnnouncedAgain) {
   if (::geteuid() == 0) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread runs while the test starts itself
     if (std::system((asNobody + "test -x " + self + " 2>/dev/null").c_str()) != 0) {
       GTEST_SKIP() << "the test program cannot be run by an unprivileged user here";
     }
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): as above
     EXPECT_EQ(std::system((asNobody + self +
                            " --gtest_filter=HotplugTest.NodeThatBecomesAccessibleIsAnnouncedAgain")
                               .c_str()),

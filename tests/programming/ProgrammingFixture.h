@@ -34,7 +34,7 @@ class ProgrammingTest : public SimTest {
     return {D().pTiloData.get(), D().pTiloData.get() + D().ImageSize()};
   }
   void SetImageByte(std::uint32_t unitAddress, std::size_t second, std::uint8_t value) {
-    D().pTiloData.get()[(unitAddress - kStart) * 2 + second] = value;
+    D().pTiloData.get()[std::size_t{unitAddress - kStart} * 2 + second] = value;
   }
 
   // A short command as the unit receives it: bytes 8 to 64 zero.

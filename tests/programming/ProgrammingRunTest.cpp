@@ -53,7 +53,8 @@ TEST_F(ProgrammingRun, PutsTheEmbeddedImageIntoTheFlash) {
   EXPECT_EQ(close[64], frames[726][64]);
 
   // Wherever a packet went, the flash holds the image; elsewhere the erase left it blank.
-  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 725 * 52, Unit().Flash().begin()));
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + std::ptrdiff_t{725} * 52,
+                         Unit().Flash().begin()));
   EXPECT_EQ(Unit().Flash(), image);
 
   // One progress line per position, 26 unit addresses apart, between the fixed lines.

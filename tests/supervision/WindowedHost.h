@@ -28,8 +28,8 @@ class WindowedHost : public SimTest {
         }));
     device.add_OnMessageReceived(MessageReceivedEventHandler(
         [this](Component&, const MessageReceivedEventArgs& e) {
-          events.push_back("message");
-          messages.push_back(e.Message());
+          events.emplace_back("message");
+          messages.emplace_back(e.Message());
         }));
     device.add_OnNewNotification(NewNotificationEventHandler(
         [this](Component&, const NewNotificationEventArgs& e) {

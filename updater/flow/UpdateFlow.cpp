@@ -87,6 +87,9 @@ int UpdateVexo(Console& console) {
   // Final on every way out once the device object exists, after the result line.
   struct FinalOnExit {
     std::unique_ptr<VexoLib::VexoDevice>& device;
+    explicit FinalOnExit(std::unique_ptr<VexoLib::VexoDevice>& owned) : device(owned) {}
+    FinalOnExit(const FinalOnExit&) = delete;
+    FinalOnExit& operator=(const FinalOnExit&) = delete;
     ~FinalOnExit() {
       if (!device) return;
       try {

@@ -126,7 +126,9 @@ std::vector<std::string> HidrawEnumerator::HardwareIds(const fs::path& entry, st
       const auto count = interfaces ? ParseDecimal(*interfaces) : std::nullopt;
       const std::string mi =
           (count && *count > 1 && interfaceNumber) ? "&MI_" + Hex(*interfaceNumber, 2) : "";
-      return {base + "&REV_" + Hex(*bcd, 4) + mi, base + mi, "HID_DEVICE"};
+      std::string first = base;
+      first.append("&REV_").append(Hex(*bcd, 4)).append(mi);
+      return {first, base + mi, "HID_DEVICE"};
     }
     if (dir.parent_path() == dir) break;
   }

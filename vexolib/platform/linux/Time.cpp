@@ -1,5 +1,5 @@
 // Sleeps, the tick count and threads, all on the monotonic clock.
-#include <time.h>
+#include <ctime>
 
 #include <chrono>
 #include <thread>
