@@ -48,7 +48,7 @@ system32="$prefix/drive_c/windows/system32"
 for program in bin/TILO_ZE_update.exe bin/VexoLib.dll; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$root/$program" | awk '/DLL Name:/ {print $3}'); do
     if [ "$dll" = VexoLib.dll ] && [ "$program" = bin/TILO_ZE_update.exe ]; then continue; fi
-    if ! ls "$system32" | grep -qix "$dll"; then
+    if [ -z "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
       echo "$program imports $dll, which is not a system DLL" >&2
       exit 1
     fi
