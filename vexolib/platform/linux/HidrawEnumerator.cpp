@@ -33,11 +33,12 @@ std::optional<HidId> ParseHidId(const std::string& text) {
   return HidId{*bus, *vendor, *product};
 }
 
-// The node's name below /dev as the kernel gives it: relative, without "..", without NUL.
+// The node's name below /dev as the kernel gives it: relative, without "." or "..", without
+// NUL; a name of "." parts only would be /dev itself.
 bool SafeDevName(const std::string& name) {
   if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
   for (const auto& part : fs::path(name)) {
-    if (part == "..") return false;
+    if (part == ".." || part == ".") return false;
   }
   return true;
 }
