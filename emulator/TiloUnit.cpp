@@ -60,6 +60,11 @@ std::vector<Report> TiloUnit::Handle(const Report& written) {
   if (faults.silentAtFrame == frame) return {};
 
   auto answer = Answer(written);
+  if (const auto given = faults.answerOverrides.find(frame); given != faults.answerOverrides.end()) {
+    std::vector<Report> answers;
+    for (const auto& bytes : given->second) answers.push_back(ReportOf(bytes));
+    return answers;
+  }
   if (!answer) return {};
   if (faults.wrongEchoAtFrame == frame) (*answer)[kCode] ^= 0xFFU;
   return {*answer};

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,10 @@ class TiloUnit {
     std::optional<std::size_t> wrongAddressAtPacket;  // that packet's answer echoes another address
     std::optional<std::size_t> silentAtFrame;         // that frame gets no answer
     std::optional<std::size_t> vanishAfterFrames;     // the next frame takes the unit off the bus
+    // That frame is acted on as usual, but these answers go back instead of its own, in
+    // order: none for silence, two or more for extra reports. Each is cut or zero-filled to
+    // one report (see ReportOf).
+    std::map<std::size_t, std::vector<std::vector<std::uint8_t>>> answerOverrides;
   };
 
   TiloUnit();

@@ -19,6 +19,14 @@ bool VexoBridge::Gone() const { return unit_->Gone(); }
 std::vector<Report> VexoBridge::Handle(const Report& written) {
   received_.push_back(written);
   if (settings.silent) return {};
+  if (settings.answerOverride) {
+    if (auto given = settings.answerOverride(written)) {
+      if (written[1] == kTiloMessage) unit_->Handle(written);
+      std::vector<Report> answers;
+      for (const auto& bytes : *given) answers.push_back(ReportOf(bytes));
+      return answers;
+    }
+  }
   switch (written[1]) {
     case kTargetInfo: {
       Report answer{};

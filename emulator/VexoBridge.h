@@ -3,6 +3,7 @@
 // the transport settings; the model only decides what is answered.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,12 @@ struct VexoSettings {
   std::uint8_t runMode = 0;
   std::uint8_t answerCode = 0xCC;  // code the target-information answer carries
   bool silent = false;             // takes every request, never answers
+  // When set and it gives answers for a written report, those go back instead of the
+  // bridge's own, in order (none: silence), each cut or zero-filled to one report (see
+  // ReportOf); nullopt leaves the report to the bridge. Frames for the unit reach it
+  // either way, so that its state follows what was written.
+  std::function<std::optional<std::vector<std::vector<std::uint8_t>>>(const Report& written)>
+      answerOverride;
 };
 
 class VexoBridge {

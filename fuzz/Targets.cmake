@@ -2,7 +2,11 @@
 # corpus replay of the test build (tests/fuzz-regressions/). Each target is an executable
 # named <name>_fuzz (libFuzzer) or <name>_replay (replay), from the sources given.
 set(VEXO_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(VEXO_FUZZ_TARGETS hex_loader enumeration target_info)
+set(VEXO_FUZZ_TARGETS hex_loader enumeration target_info programming_answers exchange_answers)
+# The sysfs enumeration exists on Linux only.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  list(APPEND VEXO_FUZZ_TARGETS uevent)
+endif()
 
 # Defines vexo_fuzz_sources_<name> and vexo_fuzz_libs_<name> in the caller's scope.
 macro(vexo_fuzz_target_sources)
@@ -20,4 +24,18 @@ macro(vexo_fuzz_target_sources)
   set(vexo_fuzz_sources_target_info ${VEXO_FUZZ_DIR}/target_info_fuzz.cpp)
   set(vexo_fuzz_includes_target_info "")
   set(vexo_fuzz_libs_target_info vexolib_sim)
+
+  set(vexo_fuzz_sources_programming_answers ${VEXO_FUZZ_DIR}/programming_answers_fuzz.cpp)
+  set(vexo_fuzz_includes_programming_answers "")
+  set(vexo_fuzz_libs_programming_answers vexolib_sim)
+
+  set(vexo_fuzz_sources_exchange_answers ${VEXO_FUZZ_DIR}/exchange_answers_fuzz.cpp)
+  set(vexo_fuzz_includes_exchange_answers "")
+  set(vexo_fuzz_libs_exchange_answers vexolib_sim)
+
+  set(vexo_fuzz_sources_uevent ${VEXO_FUZZ_DIR}/uevent_fuzz.cpp
+      ${PROJECT_SOURCE_DIR}/vexolib/platform/linux/HidrawEnumerator.cpp
+      ${PROJECT_SOURCE_DIR}/vexolib/platform/linux/SysfsFiles.cpp)
+  set(vexo_fuzz_includes_uevent ${PROJECT_SOURCE_DIR}/vexolib/platform/linux)
+  set(vexo_fuzz_libs_uevent "")
 endmacro()

@@ -92,7 +92,104 @@ def target_info_seeds():
     write(folder, "write-never-ends.bin", version + u8(1, 1, 0x80, 1, 0, 0, 0, 0))
 
 
+def u32(value):
+    return struct.pack("<I", value)
+
+
+def answer(payload):
+    return u8(len(payload)) + bytes(payload)
+
+
+def programming_answers_seeds():
+    folder = "fuzz/corpus/programming_answers"
+    # The image: the record count, then per record its length, bytes and byte offset in the
+    # region; then the overrides: their count, and per override the frame (counted from 1), the
+    # number of answers and each answer as a length and bytes (see programming_answers_fuzz.cpp).
+    one_record = u8(0, 3, 0x00, 0x11, 0x22, 0x33) + u32(0)
+    head = [0, 0x34, 0x80, 0x5A, 0, 6]
+    write(folder, "no-overrides.bin", one_record + u8(0))
+    write(folder, "fitting-short-answer.bin", one_record + u8(1, 1, 1) + answer(head + [0x59]))
+    write(folder, "silent-erase.bin", one_record + u8(1, 2, 0))
+    write(folder, "two-answers-to-the-request.bin",
+          one_record + u8(1, 1, 2) + answer(head + [0x59, 0x39]) + answer(head + [0x59, 0x39]))
+    write(folder, "long-packet-answer.bin",
+          one_record + u8(1, 3, 1) + answer([0, 0x34, 0x80, 0x5A, 0, 0x3F, 0x0A, 0, 0x20, 0, 0]
+                                            + [0xEE] * 69))
+    write(folder, "wrong-packet-address.bin",
+          one_record + u8(1, 3, 1) + answer([0, 0x34, 0x80, 0x5A, 0, 0x3F, 0x0A, 1, 0x20, 0, 0]))
+    write(folder, "gaps-and-closing-refused.bin",
+          u8(2) + u8(7) + bytes(range(8)) + u32(0) + u8(0, 0x5A) + u32(0x1000)
+          + u8(2, 0x2A, 0x28, 1) + u32(0x23FF0) + u8(1, 6, 1) + answer(head + [0x15]))
+
+
+def exchange_answers_seeds():
+    folder = "fuzz/corpus/exchange_answers"
+    # The version, read or write, WR_PACKET (its own array of a fuzzed length, or the default
+    # one's first bytes), the answer override, the fault bits, the open error, the latencies,
+    # the transfer errors and the sentinel of RD_PACKET (see exchange_answers_fuzz.cpp).
+    version = u8(3, 1, 4, 1)
+    plain = u8(0, 1, 0, 0, 0, 0, 0x5A)  # no faults, no latencies, no errors
+    write(folder, "read-echo.bin", version + u8(1, 0) + answer([0x37, 0xAA, 0xBB]) + u8(0) + plain)
+    write(folder, "write-short-array.bin", version + u8(0, 1) + answer(range(10)) + u8(0) + plain)
+    write(folder, "read-target-info.bin", version + u8(1, 0) + answer([0xCC]) + u8(0) + plain)
+    write(folder, "read-tilo-frame.bin",
+          version + u8(1, 0) + answer([0x34, 0x80, 0x5A, 0, 6, 0x59, 0x39]) + u8(0) + plain)
+    write(folder, "read-long-override.bin",
+          version + u8(1, 1) + answer([0x37] * 70) + u8(1, 1) + answer(range(1, 81)) + plain)
+    write(folder, "read-two-answers.bin",
+          version + u8(1, 0) + answer([0x40]) + u8(1, 2) + answer([0, 1, 2]) + answer([0, 9]) + plain)
+    write(folder, "read-no-answer.bin", version + u8(1, 0) + answer([0x41]) + u8(1, 0) + plain)
+    write(folder, "read-answer-at-the-wait.bin",
+          version + u8(1, 0) + answer([0x42]) + u8(0, 0, 1, 3) + u16(20) + u8(0, 0, 0, 0x5A))
+    write(folder, "read-fails-at-once.bin",
+          version + u8(1, 0) + answer([0x43] * 64) + u8(0, 0, 1, 0, 0, 0, 5, 0x5A))
+    write(folder, "write-never-completes.bin",
+          version + u8(0, 0) + answer([0x44]) + u8(0, 0x80, 1, 0, 0, 0, 0, 0, 0x5A))
+    write(folder, "read-slow-write.bin",
+          version + u8(1, 0) + answer([0x45]) + u8(0, 0, 1, 1) + u16(30) + u8(2) + u16(25)
+          + u8(0, 0, 0x5A))
+
+
+def uevent_seeds():
+    folder = "fuzz/corpus/uevent"
+    # The parsers' text and key, then per node its uevent and its HID device's (absent, raw, or
+    # lines with the key and a listed or fuzzed value), then the seven USB attributes (absent,
+    # raw, or a listed number), as uevent_fuzz.cpp reads them.
+    def text(t):
+        return answer(t.encode("latin-1"))
+
+    def keyed(piece):  # one line KEY=<listed piece>, ending in a line feed
+        return u8(2, 1, 1, 1, piece, 1)
+
+    def keyed_text(t):
+        return u8(2, 1, 1, 0) + text(t) + u8(1)
+
+    def listed(index):
+        return u8(2, index)
+
+    usb = listed(0) + listed(0) + listed(0) + listed(0) + listed(2) + u8(1) + text("00\n") + listed(3)
+    nodes = keyed(0) + keyed(0) + keyed(1) + keyed(0) + keyed_text("hidraw12") + keyed(5)
+    write(folder, "usb-and-virtual.bin", text("04d8") + u8(1) + nodes + usb)
+    write(folder, "single-interface.bin",
+          text(" 10 ") + u8(1) + nodes + listed(0) + listed(0) + listed(0) + listed(0) + listed(1)
+          + u8(0, 0))
+    write(folder, "unsafe-names.bin",
+          text("\t1F\r\n") + u8(0) + text("DEV") + keyed(2) + keyed(0) + keyed(3) + keyed(1)
+          + keyed(4) + keyed(2) + usb)
+    write(folder, "odd-hid-ids.bin",
+          text("123456789") + u8(1) + keyed(0) + keyed(2) + keyed(1) + keyed(3) + keyed(1) + keyed(4)
+          + usb)
+    write(folder, "raw-files.bin",
+          text("HID_ID=1:2:3") + u8(1) + u8(1) + text("DEVNAME=hidraw0") + u8(1)
+          + text("HID_ID=3:4d8:f1c5\nHID_ID=0") + u8(0, 0, 0, 0) + u8(1) + text("\x00\x01")
+          + u8(1) + text("zz") + u8(1) + text("0100") + u8(1) + text("1d6b"))
+    write(folder, "everything-absent.bin", b"")
+
+
 if __name__ == "__main__":
     hex_loader_seeds()
     enumeration_seeds()
     target_info_seeds()
+    programming_answers_seeds()
+    exchange_answers_seeds()
+    uevent_seeds()

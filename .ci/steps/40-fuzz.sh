@@ -5,7 +5,7 @@
 set -euo pipefail
 root=${QA_BUILD_ROOT:-build}
 dir=$root/fuzz
-seconds=${FUZZ_SECONDS:-40}
+seconds=${FUZZ_SECONDS:-20}
 jobs=$(nproc)
 
 need=()
