@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadEntry{"no DEVNAME", FakeSysfs::HidUevent(kVexo), "MAJOR=241\n"},
         BadEntry{"DEVNAME leaving /dev", FakeSysfs::HidUevent(kVexo), "DEVNAME=../etc/passwd\n"},
         BadEntry{"absolute DEVNAME", FakeSysfs::HidUevent(kVexo), "DEVNAME=/etc/passwd\n"},
+        BadEntry{"DEVNAME naming the folder itself", FakeSysfs::HidUevent(kVexo), "DEVNAME=./.\n"},
         BadEntry{"binary uevent", std::string("HID_ID\0=\xff\xfe", 10), std::string(64, '\0')},
         // HID_ID only past the attribute limit: never read, so not there.
         BadEntry{"HID_ID past the limit", std::string(5000, 'x') + "\nHID_ID=" + kVexo + "\n",
