@@ -9,11 +9,8 @@ root=${QA_BUILD_ROOT:-build}
 dir=$root/tidy
 jobs=$(nproc)
 
-if ! command -v clang-tidy >/dev/null || ! command -v clang++ >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq clang clang-tidy >/dev/null
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
+need_packages clang clang-tidy
 run_tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
 
 CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_BUILD_TESTS=ON \

@@ -7,11 +7,8 @@ set -euo pipefail
 root=${QA_BUILD_ROOT:-build}
 dir=$root/default  # the README's build; built already when .ci/run gets here
 
-if ! command -v valgrind >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq valgrind >/dev/null
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
+need_packages valgrind
 cmake --preset default -B "$dir" >/dev/null
 cmake --build "$dir" --target TILO_ZE_update_demo accounting_tests >/dev/null
 

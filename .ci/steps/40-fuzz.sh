@@ -8,15 +8,8 @@ dir=$root/fuzz
 seconds=${FUZZ_SECONDS:-20}
 jobs=$(nproc)
 
-need=()
-for pkg in clang libclang-rt-14-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
+need_packages clang libclang-rt-14-dev
 
 targets=()
 for source in fuzz/*_fuzz.cpp; do

@@ -6,15 +6,8 @@
 set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
-need=()
-for pkg in g++-mingw-w64-x86-64-posix wine wine64; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
+need_packages g++-mingw-w64-x86-64-posix wine wine64
 
 build="$PWD/build/windows"
 prefix="$build/wine"  # the toolchain file points its Wine runs here

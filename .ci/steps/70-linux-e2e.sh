@@ -6,15 +6,8 @@
 set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
-need=()
-for pkg in libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
+need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3
 if [ ! -c /dev/fuse ]; then
   echo "no /dev/fuse: the emulated device node cannot be served on this machine" >&2
   exit 1
