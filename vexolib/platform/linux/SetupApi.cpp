@@ -5,6 +5,7 @@
 
 #include "../Platform.h"
 #include "../Utf16.h"
+#include "../common/DeviceInfoRecords.h"
 #include "DeviceInfoSets.h"
 #include "HandleTable.h"
 
@@ -14,9 +15,7 @@ namespace {
 
 using linux_backend::HidInterface;
 
-constexpr DWORD ERROR_INVALID_DATA = 13;
-constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
-constexpr GUID kHidClass{0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+using namespace records;
 
 struct DeviceInfoSet final : linux_backend::KernelObject {
   std::vector<HidInterface> members;
@@ -33,7 +32,6 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 const HidInterface* Member(const std::shared_ptr<DeviceInfoSet>& set, ULONG_PTR index) {
   if (!set || index >= set->members.size()) return nullptr;
@@ -66,7 +64,7 @@ HDEVINFO SetupDiGetClassDevsUM(const GUID* classGuid, const WCHAR* /*enumerator*
     return InvalidHandle();
   }
   std::vector<HidInterface> snapshot;
-  if (SameGuid(*classGuid, kHidClass)) {
+  if (SameGuid(*classGuid, kHidInterfaceClass)) {
     // hidraw nodes exist only for present devices, so DIGCF_PRESENT holds by itself.
     snapshot = linux_backend::HidrawEnumerator("/sys", "/dev").Enumerate();
   }
@@ -83,13 +81,11 @@ BOOL SetupDiEnumDeviceInterfacesUM(HDEVINFO set, SP_DEVINFO_DATA* /*deviceInfo*/
   if (interfaceData == nullptr || interfaceData->cbSize != kInterfaceDataCbSize) {
     return Fail(ERROR_INVALID_USER_BUFFER);
   }
-  if (interfaceClassGuid == nullptr || !SameGuid(*interfaceClassGuid, kHidClass) ||
+  if (interfaceClassGuid == nullptr || !SameGuid(*interfaceClassGuid, kHidInterfaceClass) ||
       Member(info, memberIndex) == nullptr) {
     return Fail(ERROR_NO_MORE_ITEMS);
   }
-  interfaceData->InterfaceClassGuid = kHidClass;
-  interfaceData->Flags = 1;  // active
-  interfaceData->Reserved = memberIndex;
+  FillInterface(*interfaceData, memberIndex);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -101,9 +97,7 @@ BOOL SetupDiEnumDeviceInfoUM(HDEVINFO set, DWORD memberIndex, SP_DEVINFO_DATA* d
     return Fail(ERROR_INVALID_USER_BUFFER);
   }
   if (Member(info, memberIndex) == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
-  deviceInfo->ClassGuid = kHidClass;
-  deviceInfo->DevInst = memberIndex + 1;
-  deviceInfo->Reserved = memberIndex;
+  FillDevInfo(*deviceInfo, memberIndex);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -121,13 +115,12 @@ BOOL SetupDiGetDeviceRegistryPropertyUM(HDEVINFO set, SP_DEVINFO_DATA* deviceInf
   if (member == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
   if (property != SPDRP_HARDWAREID) return Fail(ERROR_INVALID_DATA);
   const auto bytes = HardwareIdProperty(*member);
-  const auto size = static_cast<DWORD>(bytes.size());
-  if (propertyRegDataType != nullptr) *propertyRegDataType = REG_MULTI_SZ;
-  if (requiredSize != nullptr) *requiredSize = size;
-  if (propertyBuffer == nullptr || propertyBufferSize < size) {
-    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  if (const DWORD error =
+          CopyProperty(bytes, static_cast<DWORD>(bytes.size()), propertyBuffer,
+                       propertyBufferSize, requiredSize, propertyRegDataType);
+      error != ERROR_SUCCESS) {
+    return Fail(error);
   }
-  std::memcpy(propertyBuffer, bytes.data(), size);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -144,16 +137,11 @@ BOOL SetupDiGetDeviceInterfaceDetailUM(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* i
   const auto* member = Member(info, interfaceData->Reserved);
   if (member == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
   const std::u16string path = Utf8ToUtf16(member->devicePath.string());
-  const std::size_t pathBytes = (path.size() + 1) * sizeof(WCHAR);
-  const auto size = static_cast<DWORD>(kDetailPathOffset + pathBytes);
-  if (requiredSize != nullptr) *requiredSize = size;
-  if (detail == nullptr) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  // The fixed part must be there before cbSize can be looked at.
-  if (detailSize < kDetailDataCbSize || detail->cbSize != kDetailDataCbSize) {
-    return Fail(ERROR_INVALID_USER_BUFFER);
+  if (const DWORD error =
+          FillDetail(path, DetailSizeFor(path), detail, detailSize, requiredSize);
+      error != ERROR_SUCCESS) {
+    return Fail(error);
   }
-  if (detailSize < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::memcpy(reinterpret_cast<BYTE*>(detail) + kDetailPathOffset, path.c_str(), pathBytes);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

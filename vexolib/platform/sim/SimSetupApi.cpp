@@ -6,15 +6,14 @@
 
 #include "../Platform.h"
 #include "../Utf16.h"
+#include "../common/DeviceInfoRecords.h"
 #include "SimState.h"
 
 namespace VexoLib::platform {
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_DATA = 13;
-constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
-constexpr GUID kHidClass{0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+using namespace records;
 
 sim::World::State& S() { return sim::World::Current().Internal(); }
 
@@ -30,7 +29,6 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 sim::Interface* Member(sim::World::State& s, HDEVINFO set, DWORD index) {
   auto* info = s.Find<sim::DeviceInfoSet>(set);
@@ -55,7 +53,7 @@ HDEVINFO SetupDiGetClassDevsUM(const GUID* classGuid, const WCHAR* /*enumerator*
     return InvalidHandle();
   }
   sim::DeviceInfoSet set;
-  if (SameGuid(*classGuid, kHidClass)) {
+  if (SameGuid(*classGuid, kHidInterfaceClass)) {
     set.members = s.interfaces;  // only present interfaces are kept in the list
   }
   SetLastError(ERROR_SUCCESS);
@@ -72,13 +70,11 @@ BOOL SetupDiEnumDeviceInterfacesUM(HDEVINFO set, SP_DEVINFO_DATA* /*deviceInfo*/
   if (interfaceData == nullptr || interfaceData->cbSize != kInterfaceDataCbSize) {
     return Fail(ERROR_INVALID_USER_BUFFER);
   }
-  if (interfaceClassGuid == nullptr || !SameGuid(*interfaceClassGuid, kHidClass)) {
+  if (interfaceClassGuid == nullptr || !SameGuid(*interfaceClassGuid, kHidInterfaceClass)) {
     return Fail(ERROR_NO_MORE_ITEMS);
   }
   if (Member(s, set, memberIndex) == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
-  interfaceData->InterfaceClassGuid = kHidClass;
-  interfaceData->Flags = 1;  // active
-  interfaceData->Reserved = memberIndex;
+  FillInterface(*interfaceData, memberIndex);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -91,9 +87,7 @@ BOOL SetupDiEnumDeviceInfoUM(HDEVINFO set, DWORD memberIndex, SP_DEVINFO_DATA* d
     return Fail(ERROR_INVALID_USER_BUFFER);
   }
   if (Member(s, set, memberIndex) == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
-  deviceInfo->ClassGuid = kHidClass;
-  deviceInfo->DevInst = memberIndex + 1;
-  deviceInfo->Reserved = memberIndex;
+  FillDevInfo(*deviceInfo, memberIndex);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -114,16 +108,12 @@ BOOL SetupDiGetDeviceRegistryPropertyUM(HDEVINFO set, SP_DEVINFO_DATA* deviceInf
     return Fail(ERROR_INVALID_DATA);
   }
   const auto bytes = HardwareIdProperty(member->spec);
-  const auto actual = static_cast<DWORD>(bytes.size());
-  const DWORD claimed = member->spec.reportedHardwareIdSize.value_or(actual);
-  if (propertyRegDataType != nullptr) *propertyRegDataType = REG_MULTI_SZ;
-  if (requiredSize != nullptr) *requiredSize = claimed;
-  if (propertyBuffer == nullptr || propertyBufferSize < std::min(claimed, actual)) {
-    return Fail(ERROR_INSUFFICIENT_BUFFER);
-  }
-  // An empty property has no bytes to copy (and its data pointer may be null).
-  if (const DWORD n = std::min(propertyBufferSize, actual); n > 0) {
-    std::memcpy(propertyBuffer, bytes.data(), n);
+  const auto claimed =
+      member->spec.reportedHardwareIdSize.value_or(static_cast<DWORD>(bytes.size()));
+  if (const DWORD error = CopyProperty(bytes, claimed, propertyBuffer, propertyBufferSize,
+                                       requiredSize, propertyRegDataType);
+      error != ERROR_SUCCESS) {
+    return Fail(error);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -142,15 +132,12 @@ BOOL SetupDiGetDeviceInterfaceDetailUM(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* i
   auto* member = Member(s, set, static_cast<DWORD>(interfaceData->Reserved));
   if (member == nullptr) return Fail(ERROR_NO_MORE_ITEMS);
   const auto& path = member->spec.devicePath;
-  const auto actual = static_cast<DWORD>(kDetailPathOffset + (path.size() + 1) * sizeof(WCHAR));
-  const DWORD claimed = member->spec.reportedDetailSize.value_or(actual);
-  if (requiredSize != nullptr) *requiredSize = claimed;
-  if (detail == nullptr) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  if (detail->cbSize != kDetailDataCbSize) return Fail(ERROR_INVALID_USER_BUFFER);
-  if (detailSize < actual) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  if (member->spec.detailFillFails) return Fail(ERROR_GEN_FAILURE);
-  auto* bytes = reinterpret_cast<std::uint8_t*>(detail);
-  std::memcpy(bytes + kDetailPathOffset, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  const DWORD claimed = member->spec.reportedDetailSize.value_or(records::DetailSizeFor(path));
+  if (const DWORD error = FillDetail(path, claimed, detail, detailSize, requiredSize,
+                                     member->spec.detailFillFails);
+      error != ERROR_SUCCESS) {
+    return Fail(error);
+  }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
