@@ -75,4 +75,13 @@ inline DWORD FillDetail(std::u16string_view path, DWORD claimed,
   return ERROR_SUCCESS;
 }
 
+// A registration for device-interface notifications the system would accept: a window as the
+// recipient and a device-interface filter record of its own size.
+inline bool IsWindowRegistration(HANDLE recipient, const void* notificationFilter, DWORD flags) {
+  const auto* filter = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(notificationFilter);
+  return recipient != nullptr && filter != nullptr && flags == DEVICE_NOTIFY_WINDOW_HANDLE &&
+         filter->dbcc_size == sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) &&
+         filter->dbcc_devicetype == DBT_DEVTYP_DEVICEINTERFACE;
+}
+
 }  // namespace VexoLib::platform::records

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Platform.h"
+#include "../common/DeviceInfoRecords.h"
 #include "HotplugMonitor.h"
 
 namespace VexoLib::platform {
@@ -45,10 +46,7 @@ class Notifier {
 }  // namespace
 
 HDEVNOTIFY RegisterDeviceNotificationUM(HANDLE recipient, void* notificationFilter, DWORD flags) {
-  const auto* filter = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(notificationFilter);
-  if (recipient == nullptr || filter == nullptr || flags != DEVICE_NOTIFY_WINDOW_HANDLE ||
-      filter->dbcc_size != sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) ||
-      filter->dbcc_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
+  if (!records::IsWindowRegistration(recipient, notificationFilter, flags)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

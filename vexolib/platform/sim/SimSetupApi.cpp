@@ -162,10 +162,7 @@ HDEVNOTIFY RegisterDeviceNotificationUM(HANDLE recipient, void* notificationFilt
     throw std::runtime_error(
         "The function RegisterDeviceNotificationW could not be found in user32.dll.");
   }
-  const auto* filter = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(notificationFilter);
-  if (recipient == nullptr || filter == nullptr || flags != DEVICE_NOTIFY_WINDOW_HANDLE ||
-      filter->dbcc_size != sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) ||
-      filter->dbcc_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
+  if (!records::IsWindowRegistration(recipient, notificationFilter, flags)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
