@@ -31,7 +31,7 @@ def write(folder, name, content):
 
 def hex_loader_seeds():
     folder = "fuzz/corpus/hex_loader"
-    with open("updater/firmware/tilo_ze.hex") as image:
+    with open("updater/firmware/tilo_ze_test_image.hex") as image:
         head = image.read().splitlines()[:40]
     write(folder, "firmware-head.hex", "\n".join(head + [EOF_RECORD]) + "\n")
     write(folder, "region-edges.hex", "\n".join([

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the stand-in Tilo ZE firmware image, updater/firmware/tilo_ze.hex.
+"""Writes the stand-in Tilo ZE firmware image, updater/firmware/tilo_ze_test_image.hex.
 
 The real firmware is not part of this repository. This image has the shape the updater relies
 on: the record layout and the rows quoted below are fixed, the rest is deterministic
@@ -221,7 +221,7 @@ def check(lines):
 
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else \
-        Path(__file__).resolve().parent.parent / "updater" / "firmware" / "tilo_ze.hex"
+        Path(__file__).resolve().parent.parent / "updater" / "firmware" / "tilo_ze_test_image.hex"
     lines = build()
     check(lines)
     out.write_text("\n".join(lines) + "\n", encoding="ascii", newline="\n")

@@ -52,4 +52,4 @@ monitor=()
 [ -x "$stage/usr/bin/vexo_device_monitor" ] && monitor=(--monitor "$stage/usr/bin/vexo_device_monitor")
 python3 tests/linux/e2e/linux_e2e.py --program "$program" --lib-dir "$libdir" "${monitor[@]}" \
   --tool tools/with-emulated-device --node-binary build/emulated-node/vexo-emulated-node \
-  --image updater/firmware/tilo_ze.hex
+  --image updater/firmware/tilo_ze_test_image.hex

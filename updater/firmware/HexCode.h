@@ -8,7 +8,7 @@ class HexCode {
  public:
   HexCode() = default;
 
-  // The records of tilo_ze.hex in file order, built from constants during static
+  // The records of tilo_ze_test_image.hex in file order, built from constants during static
   // initialisation. Read it from main or later, not from another static initialiser.
   static const std::vector<std::string>& Lines;
 };

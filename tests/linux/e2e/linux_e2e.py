@@ -246,7 +246,7 @@ def main():
     parser.add_argument("--lib-dir", help="where the installed libVexoLib.so is, when not on the loader's path")
     parser.add_argument("--tool", required=True, help="tools/with-emulated-device")
     parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
-    parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze.hex")
+    parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze_test_image.hex")
     parser.add_argument("--monitor", help="the installed vexo_device_monitor, a windowed host")
     parser.add_argument("--quick", action="store_true", help="leave out the full update")
     parser.add_argument("--timeout", type=int, default=150)
