@@ -3,8 +3,8 @@
 // emulator's answer override (any content and length, cut or zero-filled to one report; no
 // answer or several), with silence, latencies around the waits, writes that never complete,
 // and transfers and opens that fail at once. The start code and the result field must be the
-// ones the timeline gives, RD_PACKET must hold the answer's bytes 1 to 64 (the request's own
-// after a transfer that failed at once) with element 64 untouched, an abandoned thread must
+// ones the timeline gives, RD_PACKET must hold the answer's bytes 1 to 64 after an answer and
+// be untouched otherwise, element 64 always untouched, an abandoned thread must
 // store nothing however long it goes on, and a plain read after it must work as on a fresh
 // device. Nothing may be left open.
 #include <algorithm>
@@ -54,23 +54,29 @@ struct Outcome {
 };
 
 // Against the timeline: the request goes out at 0 and its write ends at `writeDone` (never
-// when unset); the first answer arrives at `answerAt` (never when unset). The thread waits
-// `wait` for each transfer, its starter `wait` for the thread.
+// when unset); the first answer arrives at `answerAt` (never when unset). The starter waits
+// `wait` for the thread; each wait of the thread ends strictly after the starter's, so the
+// starter's abandonment always decides an exchange that is late.
 std::vector<Outcome> Possible(bool read, const emulator::Transport& t, bool silent,
-                              const std::optional<Report>& answer, const Report& request) {
+                              const std::optional<Report>& answer) {
   const std::uint32_t wait = read ? kReadWaitMs : kWriteWaitMs;
   const std::uint8_t abandoned = read ? 4 : 3;
-  const std::uint8_t writeTimedOut = read ? 3 : 2;
+  const std::uint8_t notSent = read ? 3 : 2;
   const std::optional<Report> none;
   const Outcome gaveUp{-1, abandoned, none};
 
-  const bool writeFails = t.refuseOpenForWriting || (t.writeError != 0 && t.writeError != kPending);
-  if (writeFails) return {{0, 1, read ? std::optional(request) : none}};
+  // An open is judged by the last error after it: a refusal that leaves it at 0 counts as
+  // opened, and the unusable handle then fails its first transfer at once.
+  const bool opensFail =
+      (t.refuseOpenForWriting || (read && t.refuseOpenForReading)) && t.openError != 0;
+  const bool writeFails =
+      t.refuseOpenForWriting || (t.writeError != 0 && t.writeError != kPending);
+  if (opensFail || writeFails) return {{0, notSent, none}};
   const bool writeNever = t.writesNeverComplete || t.writeError == kPending;
   const std::uint32_t writeDone = t.writeLatencyMs;
-  if (writeNever || writeDone > wait) return {gaveUp, {0, writeTimedOut, none}};
+  if (writeNever || writeDone > wait) return {gaveUp};
   std::vector<Outcome> may;
-  if (writeDone == wait) may = {gaveUp, {0, writeTimedOut, none}};
+  if (writeDone == wait) may.push_back(gaveUp);
   if (!read) {
     may.push_back({0, 1, none});
     return may;
@@ -78,25 +84,19 @@ std::vector<Outcome> Possible(bool read, const emulator::Transport& t, bool sile
 
   const bool readFails = t.refuseOpenForReading || (t.readError != 0 && t.readError != kPending);
   if (readFails) {
-    may.push_back({0, 1, request});
-    // A request write that ends on the very instant the starter's wait does.
-    if (writeDone == wait) may.push_back({-1, abandoned, request});
+    may.push_back({0, 2, none});
     return may;
   }
   // The read starts when the write ends; an answer that came earlier waits for it.
   const bool answers = answer && !silent && t.readError == 0;
   const std::uint32_t readDone = answers ? std::max(writeDone, t.answerLatencyMs) : 0;
-  const bool inTime = answers && readDone <= wait && readDone - writeDone <= wait;
-  const bool late = !answers || readDone > wait || readDone - writeDone > wait;
-  if (inTime) may.push_back({0, 1, answer});
-  // An answer on the very instant the starter's wait ends may be stored just before the
-  // starter gives up and marks the exchange abandoned.
-  if (inTime && readDone == wait) may.push_back({-1, abandoned, answer});
-  if (late || readDone == wait || readDone - writeDone == wait) {
-    // The thread's own wait for the answer ends at writeDone + wait, its starter's at wait.
-    may.push_back(gaveUp);
-    if (writeDone == 0) may.push_back({0, 2, none});
+  if (answers && readDone <= wait) {
+    may.push_back({0, 1, answer});
+    // An answer on the very instant the starter's wait ends may be stored just before the
+    // starter gives up and marks the exchange abandoned.
+    if (readDone == wait) may.push_back({-1, abandoned, answer});
   }
+  if (!answers || readDone >= wait) may.push_back(gaveUp);
   return may;
 }
 
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else if (!own.empty()) {
         answer = own.front();
       }
-      const auto possible = Possible(read, transport, silent, answer, request);
+      const auto possible = Possible(read, transport, silent, answer);
 
       vexo->transport = transport;
       vexo->settings.silent = silent;

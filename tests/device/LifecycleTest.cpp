@@ -60,6 +60,21 @@ TEST_F(Lifecycle, FinalReleasesTheImageOnceAndAlwaysSucceeds) {
   EXPECT_FALSE(Fields(device).SysManager->IsBusy()) << "the worker ends after its next pause";
 }
 
+TEST_F(Lifecycle, ALoadsParseErrorIsOneLineOnStandardOutput) {
+  VexoDevice device;
+  device.Init(kVexoDeviceId, nullptr);
+  const std::vector<std::string> good = {":020000040000fa", ":00000001FF"};
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(device.OpenTiloHEXFile(good));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  const std::vector<std::string> bad = {":020000040000fa", ":02000004zz00fa", ":00000001FF"};
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(device.OpenTiloHEXFile(bad));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_GT(out.size(), 1U) << "the line holds the error's text";
+}
+
 TEST_F(Lifecycle, DisposalReleasesNothing) {
   world.PlugVexo(vexo);
   Container container;

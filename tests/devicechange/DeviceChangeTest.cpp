@@ -102,5 +102,18 @@ TEST_F(DeviceChange, TestsAnUnusableDeviceAgainUntilItRunsItsApplication) {
   EXPECT_EQ(device.DeviceLastError(), 0);
 }
 
+// Only a registration that fails is ignored: a system without the call counts as one, any
+// other error reaches Init's caller.
+TEST_F(DeviceChangeCase, InitIgnoresAFailedRegistrationButNotOtherErrors) {
+  world.PlugVexo(vexo);
+  world.SetUnbound({"RegisterDeviceNotificationW"});
+  EXPECT_TRUE(device.Init(kVexoDeviceId, nullptr));
+  EXPECT_TRUE(world.MessageBoxes().empty());
+  world.SetUnbound({});
+  world.SetRegistrationError(std::make_exception_ptr(std::bad_alloc()));
+  VexoDevice other;
+  EXPECT_THROW(other.Init(kVexoDeviceId, nullptr), std::bad_alloc);
+}
+
 }  // namespace
 }  // namespace VexoLib::testing

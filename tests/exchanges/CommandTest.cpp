@@ -1,5 +1,5 @@
 // Ping, UpdateTilo and TiloBye: their messages, their refusal before the device counts as
-// attached, and their results whatever the exchange gave.
+// attached, and their results by what their exchange gave.
 #include "SimFixture.h"
 
 namespace VexoLib::testing {
@@ -67,13 +67,35 @@ TEST_P(Commands, WithAShortHostArraySendTheWholeMessage) {
       << "written no further than the array's end";
 }
 
-TEST_P(Commands, OnAnUnresponsiveDeviceOnlyUpdateTiloReportsFailure) {
+// A command reports success only for an exchange that happened: its report went out, and
+// for UpdateTilo its answer came back.
+TEST_P(Commands, ReportFailureWhenTheirExchangeDidNotHappen) {
   Fields(device).is_device_attached = true;
-  vexo->transport.writesNeverComplete = true;
-  const auto start = world.NowMs();
   const bool isRead = GetParam().code == 0x34;
+  struct Case {
+    const char* name;
+    void (*fault)(emulator::VexoBridge&);
+    std::uint64_t elapsedMs;  // until the command returns
+  };
+  const std::uint64_t wait = isRead ? 60000 : 10000;
+  const Case cases[] = {
+      {"the report never goes out", [](emulator::VexoBridge& v) { v.transport.writesNeverComplete = true; },
+       wait},
+      {"the write fails at once", [](emulator::VexoBridge& v) { v.transport.writeError = 31; }, 0},
+      {"the device cannot be opened",
+       [](emulator::VexoBridge& v) { v.transport.refuseOpenForWriting = true; }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vexo->transport = {};
+    c.fault(*vexo);
+    const auto start = world.NowMs();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(world.NowMs() - start, c.elapsedMs);
+  }
+  vexo->transport = {};
+  vexo->settings.silent = true;  // the report goes out, no answer comes
   EXPECT_EQ(Run(), !isRead);
-  EXPECT_EQ(world.NowMs() - start, isRead ? 60000U : 10000U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, Commands, ::testing::ValuesIn(kCommands),

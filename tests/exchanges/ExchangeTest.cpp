@@ -12,7 +12,7 @@ class Exchange : public SimTest {
   // Attached in run mode 0, past the worker's first pass: the next one comes at 200 ms, so a
   // result stays unsettled for the checks that follow an exchange.
   void SetUp() override {
-    world.PlugVexo(vexo);
+    bridge = world.PlugVexo(vexo);
     ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
     world.Sleep(1);
   }
@@ -32,6 +32,7 @@ class Exchange : public SimTest {
   std::vector<std::uint8_t> Rd() const { return *device.RD_PACKET(); }
 
   VexoDevice device;
+  sim::World::InterfaceId bridge = 0;
 };
 
 TEST_F(Exchange, IsRefusedWhileTheRunModeIsNot0) {
@@ -98,27 +99,59 @@ TEST_F(Exchange, ABlockingReadFillsRdPacketWithTheAnswer) {
   EXPECT_EQ(vexo->Received().back(), ReportOf(*wr));
 }
 
-TEST_F(Exchange, AReadThatFailsAtOnceDeliversTheRequestsOwnBytes) {
-  for (const bool writeFails : {true, false}) {
-    (writeFails ? vexo->transport.writeError : vexo->transport.readError) = 31;
-    auto wr = device.WR_PACKET();
-    for (std::size_t i = 0; i < 64; ++i) (*wr)[i] = static_cast<std::uint8_t>(0x80 + i);
-    EXPECT_EQ(device.ReadRequest(true), 0);
-    EXPECT_EQ(Result(false), 1);
-    EXPECT_TRUE(std::equal(wr->begin(), wr->begin() + 64, Rd().begin()));
-    vexo->transport = {};
-    std::fill(device.RD_PACKET()->begin(), device.RD_PACKET()->end(), std::uint8_t{0});
-  }
+// An exchange that cannot happen ends at once with the failure code of the step it stopped
+// at, and RD_PACKET keeps what it had: a failure never looks like a completed exchange.
+struct FailedAtOnce {
+  const char* name;
+  bool write;
+  void (*fault)(emulator::VexoBridge&);
+  std::uint8_t result;
+  bool requestSent;
+};
+
+class FailsAtOnce : public Exchange, public ::testing::WithParamInterface<FailedAtOnce> {};
+
+TEST_P(FailsAtOnce, EndsWithAFailureCodeAndLeavesRdPacketAlone) {
+  const auto& f = GetParam();
+  f.fault(*vexo);
+  std::fill(device.RD_PACKET()->begin(), device.RD_PACKET()->end(), std::uint8_t{0x5A});
+  auto wr = device.WR_PACKET();
+  for (std::size_t i = 0; i < 64; ++i) (*wr)[i] = static_cast<std::uint8_t>(0x80 + i);
+  const auto start = world.NowMs();
+  EXPECT_EQ(Start(f.write, true), 0) << "the thread ended within the wait";
+  EXPECT_EQ(world.NowMs(), start) << "at once";
+  EXPECT_EQ(Result(f.write), f.result);
+  EXPECT_EQ(vexo->Received().size(), f.requestSent ? 2U : 1U);
+  EXPECT_EQ(Rd(), std::vector<std::uint8_t>(65, 0x5A));
+  world.Sleep(400);
+  EXPECT_FALSE(Fields(device).read_request_available) << "nothing to announce";
+  EXPECT_EQ(world.OpenFiles(), 0);
 }
 
-TEST_F(Exchange, AWriteThatFailsAtOnceOrCannotOpenEndsWith1) {
-  vexo->transport.writeError = 31;
+const FailedAtOnce kFailedAtOnce[] = {
+    {"WriteFails", true, [](emulator::VexoBridge& v) { v.transport.writeError = 31; }, 2, false},
+    {"WriteCannotOpen", true, [](emulator::VexoBridge& v) { v.transport.refuseOpenForWriting = true; },
+     2, false},
+    {"ReadsRequestFails", false, [](emulator::VexoBridge& v) { v.transport.writeError = 31; }, 3,
+     false},
+    {"ReadCannotOpenForWriting", false,
+     [](emulator::VexoBridge& v) { v.transport.refuseOpenForWriting = true; }, 3, false},
+    {"ReadCannotOpenForReading", false,
+     [](emulator::VexoBridge& v) { v.transport.refuseOpenForReading = true; }, 3, false},
+    {"ReadsAnswerFails", false, [](emulator::VexoBridge& v) { v.transport.readError = 31; }, 2,
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Exchanges, FailsAtOnce, ::testing::ValuesIn(kFailedAtOnce),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Exchange, ToAnUnpluggedBridgeNothingGoesOutAndNothingComesBack) {
+  world.Unplug(bridge);  // no device-change message has told the object yet
+  std::fill(device.RD_PACKET()->begin(), device.RD_PACKET()->end(), std::uint8_t{0x5A});
   EXPECT_EQ(device.WriteRequest(true), 0);
-  EXPECT_EQ(Result(true), 1);
-  vexo->transport = {};
-  vexo->transport.refuseOpenForWriting = true;
-  EXPECT_EQ(device.WriteRequest(true), 0);
-  EXPECT_EQ(Result(true), 1);
+  EXPECT_EQ(Result(true), 2);
+  EXPECT_EQ(device.ReadRequest(true), 0);
+  EXPECT_EQ(Result(false), 3);
+  EXPECT_EQ(Rd(), std::vector<std::uint8_t>(65, 0x5A));
   EXPECT_EQ(vexo->Received().size(), 1U);
 }
 
@@ -162,6 +195,28 @@ const Abandonment kAbandonments[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Exchanges, Abandoned, ::testing::ValuesIn(kAbandonments),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The starter's deadline is fixed before its thread starts, and the thread's own waits end
+// after it: however late the starter runs, an unanswered exchange is abandoned, never reported
+// as ended by the thread's own time-out.
+TEST_F(Exchange, ABlockingStartAbandonsALateExchangeHoweverLateItRuns) {
+  for (const std::uint32_t held : {0U, 1U, 5000U}) {
+    for (const bool write : {true, false}) {
+      SCOPED_TRACE(std::string(write ? "write" : "read") + ", starter held " + std::to_string(held));
+      vexo->transport = {};
+      vexo->settings.silent = !write;
+      vexo->transport.writesNeverComplete = write;
+      world.HoldThreadStarters(held);
+      const auto start = world.NowMs();
+      EXPECT_EQ(Start(write, true), -1);
+      EXPECT_EQ(Result(write), write ? 3 : 4);
+      EXPECT_LT(world.NowMs() - start, (write ? 10000U : 60000U) + 1000U);
+      world.HoldThreadStarters(0);
+      world.Sleep(2 * 60000);
+      EXPECT_EQ(Result(write), 255) << "settled; the abandoned thread stored nothing";
+    }
+  }
+}
 
 TEST_F(Exchange, AnAnswerLaterThanTheThreadsWaitEndsWith2) {
   vexo->transport.answerLatencyMs = 60001;

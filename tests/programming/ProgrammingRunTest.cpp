@@ -117,6 +117,8 @@ TEST_F(ProgrammingRun, RefusesOutsideApplicationModeAndWhileARunIsUnderWay) {
   D().RunMode = 0;
   ASSERT_EQ(device.TiloProgram(false), 0);
   world.Sleep(1000);  // in the pause after the update request
+  EXPECT_TRUE(D().TiloProgramThread.Running());
+  EXPECT_FALSE(device.IsBusy()) << "the programming thread is not counted";
   D().applicationState = 255;
   EXPECT_EQ(device.TiloProgram(false), -2);
   EXPECT_EQ(D().applicationState, 2);

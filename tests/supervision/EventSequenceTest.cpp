@@ -108,6 +108,24 @@ TEST_F(EventSequence, WritesAndFailedReadsAreNotAnnounced) {
   EXPECT_EQ(events.size(), 2U);
 }
 
+// An answer settled while the device was away is from before it came back: the first tick of
+// the new attachment drops it unannounced.
+TEST_F(EventSequence, AStaleAnswerIsDroppedByTheFirstTickOfTheNextAttachment) {
+  AttachAtInit();
+  RunFor(2 * kInterval);
+  ASSERT_EQ(device.ReadRequest(true), 0);
+  world.Sleep(4 * kInterval);  // the worker settles it; the host's loop does not run meanwhile
+  ASSERT_TRUE(Fields(device).read_request_available);
+  world.Unplug(id);
+  device.DeviceChange();
+  RunFor(kInterval);
+  id = world.PlugVexo(vexo);
+  device.DeviceChange();
+  RunFor(10 * kInterval);
+  EXPECT_EQ(events, (Events{"status 1", "status 1", "status 0", "status 1", "status 1"}));
+  EXPECT_FALSE(Fields(device).read_request_available);
+}
+
 TEST_F(EventSequence, AThrowingHandlerGivesOneMessageBoxAndEndsTheEvents) {
   id = world.PlugVexo(vexo);
   ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace VexoLib::platform {
@@ -180,7 +181,13 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 
 // ---- the library's bindings of setupapi.dll and user32.dll -----------------------------------
 // Bound by name at first use where the platform loads them. A function that cannot be bound
-// raises std::runtime_error, which the caller's guard catches.
+// raises BindingError, which the caller's guard catches.
+
+// The system library or the function a binding names is not there.
+class BindingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 HDEVINFO SetupDiGetClassDevsUM(const GUID* classGuid, const WCHAR* enumerator, HWND parent,
                                DWORD flags);

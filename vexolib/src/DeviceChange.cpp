@@ -50,10 +50,13 @@ void RegisterForDeviceNotifications(State& d) {
   filter.dbcc_reserved = 0;
   filter.dbcc_classguid = InterfaceClassGuid;
   try {
-    // The handle is not kept: the registration lasts as long as the window.
+    // The handle is not kept: the registration lasts as long as the window. A registration
+    // that fails (a null window, as the console passes) returns null and is ignored.
     platform::RegisterDeviceNotificationUM(d.container_control, &filter,
                                            platform::DEVICE_NOTIFY_WINDOW_HANDLE);
-  } catch (...) {  // NOLINT(bugprone-empty-catch): a failed registration is ignored
+  } catch (const platform::BindingError&) {  // NOLINT(bugprone-empty-catch)
+    // A system without the registration call is a failed registration too. Any other error
+    // (an exhausted heap) reaches Init's caller, as the library's errors do.
   }
 }
 

@@ -11,8 +11,8 @@ namespace VexoLib {
 
 namespace {
 
-constexpr platform::DWORD kWriteWaitMs = 10000;
-constexpr platform::DWORD kReadWaitMs = 60000;
+constexpr std::uint64_t kWriteWaitMs = 10000;
+constexpr std::uint64_t kReadWaitMs = 60000;
 // An abandoned thread's transfers are cancelled, so it ends at once; waiting this long for it
 // lets the next start find it ended instead of busy. Bounded, in case the system is slow to
 // give up a transfer.
@@ -43,17 +43,22 @@ Report ReportFrom(const Message& message) {
   return report;
 }
 
-std::int32_t StartExchange(State& d, ExchangeKind kind, const Report& report, bool blocking) {
-  if (d.RunMode != 0) return 1;
+bool ExchangeStarted::Completed() const { return code == 0 && outcome == kExchangeEnded; }
+
+ExchangeStarted StartExchange(State& d, ExchangeKind kind, const Report& report, bool blocking) {
+  if (d.RunMode != 0) return {1, std::nullopt};
   const bool write = kind == ExchangeKind::Write;
   auto& result = write ? d.WriteRequestThreadResults : d.ReadRequestThreadResults;
   ThreadSlot& slot = write ? d.WriteRequestThread : d.ReadRequestThread;
   // Both stores come before the busy test.
   d.applicationState = write ? kStateWrite : kStateRead;
   result = kUnderWay;
-  if (slot.Running()) return -2;
+  if (slot.Running()) return {-2, std::nullopt};
 
   auto run = std::make_shared<ExchangeRun>();
+  // Fixed before the thread exists, so the thread's waits end after it whenever it runs.
+  const std::uint64_t deadline = platform::GetTickCount64() + (write ? kWriteWaitMs : kReadWaitMs);
+  if (blocking) run->SetStarterDeadline(deadline);
   Runs(d).Add(run);
   const auto record = d.DetailedInterfaceDataStructure;
   ExchangeRequest rq{&d, run, report, record ? record->DevicePath() : std::u16string(),
@@ -68,20 +73,20 @@ std::int32_t StartExchange(State& d, ExchangeKind kind, const Report& report, bo
   slot.Set(thread);
   d.Keep(thread);
 
-  if (!blocking) return 0;
-  if (thread->WaitFor(write ? kWriteWaitMs : kReadWaitMs)) return 0;
+  if (!blocking) return {0, std::nullopt};
+  if (thread->WaitUntil(deadline)) return {0, run->Outcome()};
   run->Abandon();
   result = write ? kWriteAbandoned : kReadAbandoned;
   thread->WaitFor(kAbandonedEndMs);
-  return -1;
+  return {-1, std::nullopt};
 }
 
 std::int32_t VexoDevice::WriteRequest(bool blocking) {
-  return StartExchange(*d_, ExchangeKind::Write, ReportFrom(d_->wr_buffer), blocking);
+  return StartExchange(*d_, ExchangeKind::Write, ReportFrom(d_->wr_buffer), blocking).code;
 }
 
 std::int32_t VexoDevice::ReadRequest(bool blocking) {
-  return StartExchange(*d_, ExchangeKind::Read, ReportFrom(d_->wr_buffer), blocking);
+  return StartExchange(*d_, ExchangeKind::Read, ReportFrom(d_->wr_buffer), blocking).code;
 }
 
 void AbandonExchanges(State& d) {

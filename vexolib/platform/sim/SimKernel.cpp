@@ -324,7 +324,7 @@ std::thread StartThread(std::function<void()> body) {
     std::lock_guard lock(s.clock.Mutex());
     s.clock.ThreadCreated();
   }
-  return std::thread([&s, body = std::move(body)] {
+  std::thread thread([&s, body = std::move(body)] {
     {
       std::lock_guard lock(s.clock.Mutex());
       s.clock.ThreadEntered();
@@ -343,6 +343,11 @@ std::thread StartThread(std::function<void()> body) {
     } exit{s};
     body();
   });
+  std::unique_lock lock(s.clock.Mutex());
+  if (s.starterHoldMs > 0) {
+    s.clock.WaitUntil(lock, s.clock.DeadlineIn(s.starterHoldMs, false), [] { return false; });
+  }
+  return thread;
 }
 
 }  // namespace VexoLib::platform

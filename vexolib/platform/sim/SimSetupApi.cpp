@@ -19,7 +19,7 @@ sim::World::State& S() { return sim::World::Current().Internal(); }
 
 void Bind(const sim::World::State& s, const char* name) {
   if (s.unbound.count(name) != 0) {
-    throw std::runtime_error(std::string("The function ") + name +
+    throw BindingError(std::string("The function ") + name +
                              " could not be found in setupapi.dll.");
   }
 }
@@ -159,9 +159,10 @@ HDEVNOTIFY RegisterDeviceNotificationUM(HANDLE recipient, void* notificationFilt
   auto& s = S();
   std::lock_guard lock(s.clock.Mutex());
   if (s.unbound.count("RegisterDeviceNotificationW") != 0) {
-    throw std::runtime_error(
+    throw BindingError(
         "The function RegisterDeviceNotificationW could not be found in user32.dll.");
   }
+  if (s.registrationError) std::rethrow_exception(s.registrationError);
   if (!records::IsWindowRegistration(recipient, notificationFilter, flags)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <list>
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ struct World::State {
   std::vector<void*> notifyWindows;
   std::vector<std::pair<void*, std::uintptr_t>> outbox;  // notifications not yet posted
   int filesOpenedSoFar = 0;
+  std::uint32_t starterHoldMs = 0;
+  std::exception_ptr registrationError;
 
   platform::HANDLE Add(KernelObject object);
   template <class T>

@@ -138,6 +138,16 @@ int World::FilesOpenedSoFar() const {
   return state_->filesOpenedSoFar;
 }
 
+void World::SetRegistrationError(std::exception_ptr error) {
+  std::lock_guard lock(state_->clock.Mutex());
+  state_->registrationError = std::move(error);
+}
+
+void World::HoldThreadStarters(std::uint32_t ms) {
+  std::lock_guard lock(state_->clock.Mutex());
+  state_->starterHoldMs = ms;
+}
+
 void World::SetUnbound(std::set<std::string> functions) {
   std::lock_guard lock(state_->clock.Mutex());
   state_->unbound = std::move(functions);

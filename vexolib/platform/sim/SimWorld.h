@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,11 @@ class World {
 
   // Platform faults: names of SetupAPI bindings that cannot be bound.
   void SetUnbound(std::set<std::string> functions);
+  // The device-notification registration raises `error` (none: it works again).
+  void SetRegistrationError(std::exception_ptr error);
+  // Scheduling: from now on a thread that starts another one through the platform is held for
+  // `ms` right after the start, as a system that runs the new thread first may hold it.
+  void HoldThreadStarters(std::uint32_t ms);
   // Called for every debugger output line as it is written (the demo prints them).
   void OnDebugOutput(std::function<void(const std::string&)> sink);
 

@@ -1,6 +1,6 @@
 // The library's bindings of setupapi.dll and of RegisterDeviceNotificationW in user32.dll:
 // each resolves the wide-character export by name at its first call. A function that cannot
-// be bound raises std::runtime_error, which the calling code's guard catches; the binding is
+// be bound raises BindingError, which the calling code's guard catches; the binding is
 // tried again at the next call.
 #include <cstddef>
 

@@ -11,12 +11,12 @@ SystemDll::SystemDll(const char16_t* name)
 
 FARPROC SystemDll::Resolve(const char* function) const {
   if (module_ == nullptr) {
-    throw std::runtime_error("The library " + name_ + " could not be loaded, so the function " +
+    throw BindingError("The library " + name_ + " could not be loaded, so the function " +
                              function + " is not available.");
   }
   FARPROC address = GetProcAddress(module_, function);
   if (address == nullptr) {
-    throw std::runtime_error(std::string("The function ") + function +
+    throw BindingError(std::string("The function ") + function +
                              " could not be found in " + name_ + ".");
   }
   return address;

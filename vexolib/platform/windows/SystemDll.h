@@ -20,7 +20,7 @@ class SystemDll {
 
   [[nodiscard]] bool Loaded() const { return module_ != nullptr; }
 
-  // The export `function`, as a pointer of type Fn. Throws std::runtime_error, naming the
+  // The export `function`, as a pointer of type Fn. Throws BindingError, naming the
   // function and the DLL, when the DLL could not be loaded or does not export it.
   template <typename Fn>
   Fn Bind(const char* function) const {

@@ -1,5 +1,6 @@
 #include "Thread.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace VexoLib {
@@ -22,6 +23,13 @@ Thread::~Thread() {
 bool Thread::WaitFor(platform::DWORD ms) {
   if (!IsAlive()) return true;
   return platform::WaitForSingleObject(ended_, ms) == platform::WAIT_OBJECT_0;
+}
+
+bool Thread::WaitUntil(std::uint64_t deadline) {
+  const std::uint64_t now = platform::GetTickCount64();
+  const std::uint64_t left = deadline > now ? deadline - now : 0;
+  // A wait never asks for INFINITE by accident: the longest deadline is far below it.
+  return WaitFor(static_cast<platform::DWORD>(std::min<std::uint64_t>(left, platform::INFINITE - 1)));
 }
 
 void Thread::Join() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -20,6 +21,9 @@ class Thread {
   [[nodiscard]] bool IsAlive() const { return alive_.load(std::memory_order_acquire); }
   // True when the thread has ended within `ms` milliseconds.
   bool WaitFor(platform::DWORD ms);
+  // True when the thread has ended by `deadline`, a time on the platform's clock
+  // (platform::GetTickCount64).
+  bool WaitUntil(std::uint64_t deadline);
   void Join();
 
  private:

@@ -31,22 +31,26 @@ Report Place(State& d, const Message& message) {
 
 }  // namespace
 
+// Each is true only when its exchange completed: the report went out, and for UpdateTilo the
+// answer came back.
 bool VexoDevice::Ping() {
   if (!d_->is_device_attached) return false;
-  StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kPing, 0x00)), true);
-  return true;
+  return StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kPing, 0x00)), true)
+      .Completed();
 }
 
 bool VexoDevice::UpdateTilo() {
   if (!d_->is_device_attached) return false;
   return StartExchange(*d_, ExchangeKind::Read, Place(*d_, CommandMessage(kTiloMessage, 0xFF)),
-                       true) == 0;
+                       true)
+      .Completed();
 }
 
 bool VexoDevice::TiloBye() {
   if (!d_->is_device_attached) return false;
-  StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kTiloBye, 0xFF)), true);
-  return true;
+  return StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kTiloBye, 0xFF)),
+                       true)
+      .Completed();
 }
 
 }  // namespace VexoLib

@@ -30,6 +30,18 @@ bool ExchangeRun::Abandoned() const {
   return abandoned_;
 }
 
+std::optional<std::uint8_t> ExchangeRun::Outcome() const {
+  std::lock_guard lock(mutex_);
+  return outcome_;
+}
+
+platform::DWORD ExchangeRun::WaitMs(platform::DWORD ms) const {
+  if (!starterDeadline_) return ms;
+  const std::uint64_t now = platform::GetTickCount64();
+  const std::uint64_t pastStarter = *starterDeadline_ >= now ? *starterDeadline_ - now + 1 : 0;
+  return static_cast<platform::DWORD>(std::max<std::uint64_t>(ms, pastStarter));
+}
+
 void ExchangeRuns::Add(const std::shared_ptr<ExchangeRun>& run) {
   std::lock_guard lock(mutex_);
   std::erase_if(runs_, [](const auto& r) { return r.expired(); });

@@ -3,12 +3,15 @@
 //
 // An abandoned thread changes no member of the device object: every store it makes goes
 // through Publish, under the same lock that Abandon takes, so a store either happens before
-// the abandonment or not at all.
+// the abandonment or not at all. The outcome it published is kept here too, so that a blocking
+// starter reads its own exchange's outcome rather than the member the supervision worker resets.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "../../platform/Platform.h"
@@ -35,17 +38,29 @@ class ExchangeRun {
   void Abandon();
   [[nodiscard]] bool Abandoned() const;
 
-  // Runs `store` unless the run has been abandoned.
+  // Records `outcome` and runs `store`, unless the run has been abandoned.
   template <class Store>
-  void Publish(Store&& store) {
+  void Publish(std::uint8_t outcome, Store&& store) {
     std::lock_guard lock(mutex_);
-    if (!abandoned_) store();
+    if (abandoned_) return;
+    outcome_ = outcome;
+    store();
   }
+  [[nodiscard]] std::optional<std::uint8_t> Outcome() const;
+
+  // A blocking starter's deadline on the platform's clock, fixed before the thread starts.
+  // Every wait of the thread then ends strictly after it, so the starter, not the thread's own
+  // time-out, decides what an unanswered exchange gives, however the two are scheduled.
+  void SetStarterDeadline(std::uint64_t deadline) { starterDeadline_ = deadline; }
+  // How long the thread waits when it would wait `ms`.
+  [[nodiscard]] platform::DWORD WaitMs(platform::DWORD ms) const;
 
  private:
   mutable std::mutex mutex_;
   bool abandoned_ = false;
+  std::optional<std::uint8_t> outcome_;
   std::vector<platform::HANDLE> handles_;
+  std::optional<std::uint64_t> starterDeadline_;  // written before the thread exists
 };
 
 // The runs of one device object that may still be under way.

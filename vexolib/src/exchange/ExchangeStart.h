@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "../DeviceState.h"
 #include "../io/Transfer.h"
@@ -18,9 +19,17 @@ using Message = std::array<std::uint8_t, 64>;
 Report ReportFrom(const ByteArray& array);
 Report ReportFrom(const Message& message);
 
-// 1: refused, the run mode is not 0; -2: the previous thread of the kind still runs; -1:
-// blocking, and the thread was abandoned after its wait; 0 otherwise.
-std::int32_t StartExchange(VexoDevice::State& d, ExchangeKind kind, const Report& report,
-                           bool blocking);
+struct ExchangeStarted {
+  // 1: refused, the run mode is not 0; -2: the previous thread of the kind still runs; -1:
+  // blocking, and the thread was abandoned after its wait; 0 otherwise.
+  std::int32_t code = 0;
+  // Blocking, and the thread ended within the wait: its own outcome.
+  std::optional<std::uint8_t> outcome;
+  // The report went out (for a read, and the answer came back).
+  [[nodiscard]] bool Completed() const;
+};
+
+ExchangeStarted StartExchange(VexoDevice::State& d, ExchangeKind kind, const Report& report,
+                              bool blocking);
 
 }  // namespace VexoLib

@@ -11,12 +11,14 @@
 
 namespace VexoLib {
 
-// Outcome codes the threads store.
+// Outcome codes the threads store. An exchange that did not happen never counts as ended:
+// a device that cannot be opened or a transfer that fails at once gives the failure code of
+// the step it stopped at, as a time-out there would.
 enum : std::uint8_t {
-  kExchangeEnded = 1,
-  kWriteTimedOut = 2,         // write kind: the write did not complete
-  kAnswerTimedOut = 2,        // read kind: the request went out, the answer did not come
-  kRequestWriteTimedOut = 3,  // read kind: the request write did not complete
+  kExchangeEnded = 1,    // the report went out (read kind: and the answer is in rd_buffer)
+  kWriteFailed = 2,      // write kind: the report did not go out
+  kAnswerMissing = 2,    // read kind: the request went out, no answer came
+  kRequestNotSent = 3,   // read kind: the request did not go out
 };
 
 // Everything a request's thread reads, fixed on the host's thread before the thread starts:
