@@ -4,7 +4,7 @@ set -euo pipefail
 build=${VEXO_BUILD_DIR:-build/default}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-if [ ! -e "$build/vexolib/libVexoLib.so" ]; then
+if [ -z "$(find "$build" -maxdepth 3 -name libVexoLib.so -print -quit)" ]; then
   echo "no native library in this build yet; nothing to install"
   exit 0
 fi
