@@ -103,6 +103,28 @@ TEST_F(Lifecycle, ASecondInitAfterTheWorkerEndedStartsItAgain) {
   EXPECT_TRUE(device.Init(kVexoDeviceId, nullptr));
 }
 
+// Final asks the worker to stop and returns before it has; the next Init waits for it rather
+// than finding it busy. Cycle after cycle leaves one worker, one timer and nothing else behind.
+TEST_F(Lifecycle, InitAfterFinalAgainAndAgainStartsAfreshAndLeavesNothingBehind) {
+  world.PlugVexo(vexo);
+  VexoDevice device;
+  ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
+  device.Final();
+  const std::weak_ptr<void> firstTimer = Fields(device).UpdateTimer;
+  world.Sleep(400);  // the worker has ended
+  const int events = world.OpenEvents();
+  const int threads = world.Clock().Threads();
+  for (int cycle = 0; cycle < 10000; ++cycle) {
+    ASSERT_NO_THROW(ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr))) << "cycle " << cycle;
+    device.Final();
+  }
+  world.Sleep(400);
+  EXPECT_TRUE(firstTimer.expired()) << "a new Init replaces the earlier timer";
+  EXPECT_EQ(world.OpenEvents(), events);
+  EXPECT_EQ(world.Clock().Threads(), threads);
+  EXPECT_EQ(world.OpenFiles(), 0);
+}
+
 TEST_F(Lifecycle, DestroyingTheObjectAtAnyMomentLeavesNothingBehind) {
   world.PlugVexo(vexo);
   for (int stage = 0; stage < 3; ++stage) {

@@ -171,6 +171,20 @@ TEST_F(EventSequence, AProgrammingRunsProgressIsAnnouncedWhenItChanges) {
   EXPECT_EQ(events, (Events{"progress 2 0", "progress 2 37", "progress 2 0"}));
 }
 
+TEST_F(EventSequence, AfterSeveralInitsEachEventIsRaisedOnce) {
+  id = world.PlugVexo(vexo);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
+    if (i < 2) device.Final();
+  }
+  Record(device);
+  RunFor(kHalfInterval + 2 * kInterval);
+  events.clear();
+  Fields(device).programmingProgress = 12;
+  RunFor(2 * kInterval);
+  EXPECT_EQ(events, Events{"progress 2 12"}) << "one timer ticks, not three";
+}
+
 TEST_F(EventSequence, AHandlerMayDestroyTheDevice) {
   world.PlugVexo(vexo);
   auto owned = std::make_unique<VexoDevice>();

@@ -9,6 +9,10 @@ namespace VexoLib {
 namespace {
 
 constexpr platform::DWORD kWorkerPauseMs = 200;
+// How long a new Init waits for the worker that Final asked to stop. It ends within one
+// settling step, its pause ending at once on the request; a settling step held up longer (by a
+// message box the user has not closed) lets the start fail as a second start does.
+constexpr platform::DWORD kStoppingWorkerWaitMs = 1000;
 constexpr std::uint8_t kSettled = 255;
 enum : std::uint8_t { kStateWrite = 0, kStateRead = 1, kStateProgram = 2 };
 
@@ -83,6 +87,8 @@ void InitializeComponent(State& d) {
 }
 
 void StartSupervision(State& d) {
+  // After Final the worker is on its way out; a new Init must not find it busy.
+  if (d.SysManager->CancellationPending()) d.SysManager->WaitForEnd(kStoppingWorkerWaitMs);
   d.SysManager->RunWorkerAsync();
   StartUpdateTimer(d);
 }

@@ -23,8 +23,7 @@ constexpr std::int32_t kNoProgrammingRun = -1;
 
 class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle> {
  public:
-  UpdateTimerHandle(State& d, std::shared_ptr<UpdateTimerHandle> earlier)
-      : d_(&d), earlier_(std::move(earlier)) {}
+  explicit UpdateTimerHandle(State& d) : d_(&d) {}
 
   void Start() {
     std::lock_guard lock(mutex_);
@@ -47,8 +46,6 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
       platform::WaitForSingleObject(idle, platform::INFINITE);
       platform::CloseHandle(idle);
     }
-    // A second Init made a further timer; the earlier one, which nothing else stopped, goes too.
-    if (earlier_) earlier_->Stop();
   }
 
  private:
@@ -150,11 +147,12 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
   std::thread::id tickThread_;
   platform::HANDLE idleEvent_ = nullptr;  // set while Stop waits for a tick to end
   std::int32_t lastProgress_ = kNoProgrammingRun;  // the tick's own
-  const std::shared_ptr<UpdateTimerHandle> earlier_;
 };
 
 void StartUpdateTimer(State& d) {
-  d.UpdateTimer = std::make_shared<UpdateTimerHandle>(d, std::move(d.UpdateTimer));
+  // A new Init replaces the timer of the earlier one: two timers would raise every event twice.
+  StopUpdateTimer(d);
+  d.UpdateTimer = std::make_shared<UpdateTimerHandle>(d);
   d.UpdateTimer->Start();
 }
 

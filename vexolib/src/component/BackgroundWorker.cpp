@@ -26,6 +26,17 @@ bool BackgroundWorker::IsBusy() const {
   return thread_ && thread_->IsAlive();
 }
 
+bool BackgroundWorker::WaitForEnd(platform::DWORD ms) {
+  Thread* thread = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    thread = thread_.get();
+  }
+  // Only the worker's owner starts it or destroys it, and that is who waits here: the thread
+  // object outlives this wait.
+  return thread == nullptr || thread->WaitFor(ms);
+}
+
 void BackgroundWorker::RunWorkerAsync() {
   std::unique_ptr<Thread> previous;
   {

@@ -31,6 +31,8 @@ class BackgroundWorker {
   void CancelAsync();
   [[nodiscard]] bool CancellationPending() const { return cancel_.load(); }
   [[nodiscard]] bool IsBusy() const;
+  // True once the routine has ended, waiting for that at most `ms`.
+  bool WaitForEnd(platform::DWORD ms);
 
   // The routine's pause: returns early, with true, once cancellation is requested.
   bool SleepUnlessCancelled(platform::DWORD ms);
