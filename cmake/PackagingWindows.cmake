@@ -13,4 +13,5 @@ set(CPACK_PACKAGE_FILE_NAME TILO_ZE_update-${PROJECT_VERSION}-win64)
 # it is unpacked.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
+include(${CMAKE_CURRENT_LIST_DIR}/TestImagePackaging.cmake)
 include(CPack)

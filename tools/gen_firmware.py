@@ -1,30 +1,27 @@
 #!/usr/bin/env python3
-"""Writes the stand-in Tilo ZE firmware image, updater/firmware/tilo_ze_test_image.hex.
+"""Writes the test image, updater/firmware/tilo_ze_test_image.hex: what a build embeds when it
+is not given the Tilo ZE firmware (-DVEXO_FIRMWARE_HEX).
 
-The real firmware is not part of this repository. This image has the shape the updater relies
-on: the record layout and the rows quoted below are fixed, the rest is deterministic
-pseudo-random code that looks like a program for a unit with 24-bit instruction words stored
-as four bytes (low, middle, high, a zero pad byte), two bytes per unit address.
+The real firmware is not part of this repository. The test image has the shape the updater
+relies on, so that the whole update can be tested without it: the record layout and the rows
+quoted below are fixed, the rest is deterministic pseudo-random code that looks like a program
+for a unit with 24-bit instruction words stored as four bytes (low, middle, high, a zero pad
+byte), two bytes per unit address. Written to a unit, it would not run as its firmware.
 
 Run by hand (python3 tools/gen_firmware.py [output]); the output is committed and the build
-only embeds it. Every property is checked before the file is written.
+only embeds it. Before the file is written it passes the same check as every image the build
+embeds (check_firmware.py).
 """
 
 import sys
 from pathlib import Path
 
-ELA_0000 = ":020000040000fa"
-ELA_0002 = ":020000040002f8"
-EOF_RECORD = ":00000001FF"
+from check_firmware import ELA_0000, ELA_0002, EOF_RECORD, Problem, check_lines
 
 RESET_VECTOR = bytes.fromhex("0c21040000000000")        # element 1, at byte address 0
 STARTUP_HEAD = bytes.fromhex("0f0121000e7f24000e01880000000000")  # element 3, at 0x4218
 IMAGE_TAIL = bytes.fromhex("0040da000000fe00")          # element 2376, at 0xD328
 CONFIG_WORDS = [bytes.fromhex(h) for h in ("cf3f0000", "7fe70000", "f7fb0000")]
-
-# Program-memory region as the updater loads it (unit addresses) and the packet walk's size.
-REGION_START, REGION_SIZE = 0x2000, 0x12000
-UNITS_PER_PACKET = 26
 
 
 class SplitMix64:
@@ -154,76 +151,14 @@ def build():
     return lines
 
 
-def parse(line):
-    raw = bytes.fromhex(line[1:])
-    assert raw[0] == len(raw) - 5, line
-    assert sum(raw) & 0xFF == 0, line
-    return raw[3], (raw[1] << 8) | raw[2], raw[4:-1]
-
-
-def check(lines):
-    assert len(lines) == 2378
-    assert lines[0] == ELA_0000
-    assert lines[1] == ":080000000c21040000000000c7"
-    assert lines[3] == ":104218000f0121000e7f24000e018800000000001d"
-    assert lines[2376] == ":08d328000040da000000fe00e5"
-    assert lines[2377] == EOF_RECORD
-    assert all(line == line.lower() for line in lines[:-1])
-    assert len(set(lines)) == 2365
-
-    ela0 = [0, 2, 107, 110, 113, 116, 151, 244, 2348, 2362, 2370, 2375]
-    assert [i for i, l in enumerate(lines) if l == ELA_0000] == ela0
-    assert [i for i, l in enumerate(lines) if l == ELA_0002] == [108, 111, 114]
-
-    sizes = {}
-    upper = 0
-    memory = {}
-    first_address = {}
-    for i, line in enumerate(lines):
-        rtype, address, data = parse(line)
-        if rtype == 4:
-            upper = int.from_bytes(data, "big")
-        elif rtype == 0:
-            sizes[len(data)] = sizes.get(len(data), 0) + 1
-            base = (upper << 16) + address
-            first_address[i] = base
-            for k, b in enumerate(data):
-                assert base + k not in memory
-                memory[base + k] = b
-    assert sizes == {16: 2353, 8: 4, 4: 5}
-    assert sum(len(parse(l)[2]) for l in lines if parse(l)[0] == 0) == 37700
-    assert first_address[3] == 0x4218 and first_address[106] + 4 == 0x488C
-    assert [first_address[i] for i in (109, 112, 115)] == [0x2AFF4, 0x2AFF8, 0x2AFFC]
-    assert first_address[117] == 0x4000 and first_address[150] + 8 == 0x4218
-    assert first_address[152] == 0x488C and first_address[2376] == 0xD328
-
-    inside = sorted(a for a in memory if 0x4000 <= a < 0x28000)
-    assert inside == list(range(0x4000, 0xD330))
-    assert all(memory[a] == 0 for a in inside if a % 4 == 3)
-
-    # The packet walk: every position from the region's start to the last data byte is sent.
-    image = bytearray([0xFF]) * (REGION_SIZE * 2)
-    for a in inside:
-        image[a - REGION_START * 2] = memory[a]
-    sent = []
-    for unit in range(REGION_START, REGION_START + REGION_SIZE, UNITS_PER_PACKET):
-        end = min(unit + UNITS_PER_PACKET, REGION_START + REGION_SIZE)
-        looked_at = []
-        for u in range(unit, end):
-            i = (u - REGION_START) * 2
-            looked_at.append(image[i])
-            if u % 2 == 0:
-                looked_at.append(image[i + 1])
-        if any(b != 0xFF for b in looked_at):
-            sent.append(unit)
-    assert sent == list(range(0x2000, 0x6989, UNITS_PER_PACKET)), (len(sent), hex(sent[-1]))
-
-
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else \
         Path(__file__).resolve().parent.parent / "updater" / "firmware" / "tilo_ze_test_image.hex"
     lines = build()
-    check(lines)
+    try:
+        check_lines(lines)
+    except Problem as problem:
+        sys.exit(f"the generated image breaks a property at line {problem}")
     out.write_text("\n".join(lines) + "\n", encoding="ascii", newline="\n")
     print(f"wrote {out}: {len(lines)} records")
 

@@ -13,7 +13,7 @@ build="$PWD/build/windows"
 prefix="$build/wine"  # the toolchain file points its Wine runs here
 session=cmake/toolchains/wine-session.sh
 
-cmake --preset windows >/dev/null
+cmake --preset windows -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
 cmake --build --preset windows
 
 # Wine stays up for every run below, and goes down on every way out of this script.
@@ -24,9 +24,9 @@ trap 'exit 143' TERM
 
 ctest --preset windows
 
-rm -f "$build"/TILO_ZE_update-*-win64.zip
+rm -f "$build"/TILO_ZE_update-*-win64*.zip
 cpack --preset windows >/dev/null
-zip=$(echo "$build"/TILO_ZE_update-*-win64.zip)
+zip=$(echo "$build"/TILO_ZE_update-*-win64-test-image.zip)
 unpacked="$build/zip-check"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")

@@ -16,11 +16,12 @@ fi
 jobs=$(nproc)
 build=build/linux-e2e
 echo "-- package build"
+# The test image, whose package cpack makes only when allowed, under a name that says so.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVEXO_BUILD_TESTS=OFF >/dev/null
+  -DVEXO_BUILD_TESTS=OFF -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/tilo-ze-update_*.deb)
+deb=$(ls "$build"/tilo-ze-update_*-test-image.deb)
 echo "$deb"
 
 echo "-- package contents"

@@ -15,6 +15,7 @@
 #include "HexLoader.h"
 #include "MemoryRegion.h"
 #include "SimWorld.h"
+#include "TestImage.h"
 #include "TiloUnit.h"
 #include "VexoBridge.h"
 #include "console/StandardConsole.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  TiloUpdate::AnnounceTestImage();
   VexoLib::sim::World world(VexoLib::sim::ClockMode::Real, 1.0 / speed);
   auto vexo = std::make_shared<VexoLib::emulator::VexoBridge>();
   world.PlugVexo(vexo);

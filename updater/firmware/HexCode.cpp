@@ -6,7 +6,7 @@
 namespace {
 
 // A table of literals compiles in moments; a braced initialiser of thousands of std::string
-// objects takes minutes at -O2. The records are generated from tilo_ze_test_image.hex by EmbedHex.cmake.
+// objects takes minutes at -O2. EmbedHex.cmake generates the records from the image file.
 constexpr std::string_view kRecords[] = {
 #include "tilo_ze_records.inc"
 };
