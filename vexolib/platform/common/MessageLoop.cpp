@@ -1,7 +1,7 @@
 // The per-thread message loop of the backends without a system one (Linux, simulated): message
 // windows, posted messages and timers, with the behaviour the library relies on from Win32.
 //
-// Built only on the platform's own events, waits and clock, so the simulated clock drives it.
+// Built only on the platform's own events and clock, so the simulated clock drives it.
 //
 // - A window is an opaque id looked up in a registry, never a pointer: posting to a window that
 //   is gone, or was never made, fails instead of touching freed memory.
@@ -26,19 +26,18 @@ namespace VexoLib::platform {
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr UINT kMinimumIntervalMs = 10;  // USER_TIMER_MINIMUM
+constexpr std::uint32_t kMinimumIntervalMs = 10;  // as Win32's USER_TIMER_MINIMUM
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 struct PostedMessage {
-  HWND window;
-  UINT msg;
-  WPARAM wParam;
-  LPARAM lParam;
+  WindowHandle window;
+  std::uint32_t msg;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
 };
 
 struct Timer {
-  UINT intervalMs;
+  std::uint32_t intervalMs;
   std::uint64_t due;  // kNever while its tick runs
   std::shared_ptr<std::function<void()>> tick;
 };
@@ -50,9 +49,9 @@ struct Queue {
   std::map<std::uintptr_t, Timer> timers;  // by id: equal due times tick in creation order
   bool quit = false;
   int exitCode = 0;
-  // Exists while the owner waits in RunMessageLoopUM; a post sets it. Created and closed by the
-  // owner under the lock, so nobody signals a closed handle.
-  HANDLE wake = nullptr;
+  // Exists while the owner runs RunMessageLoop; a post sets it. Made and dropped by the owner
+  // under the lock, so nobody sets an event that has gone.
+  std::unique_ptr<Event> wake;
   int loopDepth = 0;
 };
 
@@ -84,10 +83,10 @@ const std::shared_ptr<Queue>& OwnQueue() {
   return queue;
 }
 
-std::uintptr_t Key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+std::uintptr_t Key(WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
 
 void Wake(const Queue& q) {
-  if (q.wake != nullptr) SetEvent(q.wake);
+  if (q.wake) q.wake->Set();
 }
 
 // One unit of work taken from the queue under the lock, run after the lock is released.
@@ -143,7 +142,7 @@ bool Dispatch(Queue& q, const Work& work) {
       return true;
     case Work::Kind::Tick: {
       (*work.tick)();
-      const std::uint64_t end = GetTickCount64();
+      const std::uint64_t end = NowMs();
       std::lock_guard lock(R().mutex);
       auto it = q.timers.find(work.timerId);  // the tick may have killed it
       if (it != q.timers.end()) it->second.due = end + it->second.intervalMs;
@@ -157,78 +156,67 @@ bool Dispatch(Queue& q, const Work& work) {
   return true;
 }
 
-// Milliseconds until the next timer of `q` is due, or INFINITE.
-DWORD TimeToNextTimer(const Queue& q, std::uint64_t now) {
+// Milliseconds until the next timer of `q` is due, or kForever.
+std::uint32_t TimeToNextTimer(const Queue& q, std::uint64_t now) {
   std::uint64_t next = kNever;
   for (const auto& [id, timer] : q.timers) next = std::min(next, timer.due);
-  if (next == kNever) return INFINITE;
+  if (next == kNever) return kForever;
   if (next <= now) return 0;
-  return static_cast<DWORD>(std::min<std::uint64_t>(next - now, INFINITE - 1));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kForever - 1));
 }
 
 }  // namespace
 
-HWND CreateMessageWindowUM(WindowProc proc) {
+WindowHandle CreateMessageWindow(WindowProc proc) {
   const auto& q = OwnQueue();
   auto& r = R();
   std::lock_guard lock(r.mutex);
   const std::uintptr_t id = r.nextWindow;
   r.nextWindow += 0x10;
   r.windows.emplace(id, Window{q, std::make_shared<WindowProc>(std::move(proc))});
-  return reinterpret_cast<HWND>(id);
+  return reinterpret_cast<WindowHandle>(id);
 }
 
-BOOL DestroyWindowUM(HWND window) {
+bool DestroyMessageWindow(WindowHandle window) {
   auto& r = R();
   std::shared_ptr<WindowProc> proc;  // released after the lock: it may own anything
   std::lock_guard lock(r.mutex);
   auto it = r.windows.find(Key(window));
-  if (it == r.windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (it == r.windows.end()) return false;
   proc = std::move(it->second.proc);
   r.windows.erase(it);
-  return TRUE;
+  return true;
 }
 
-WindowProc SubclassWindowUM(HWND window, WindowProc proc) {
+WindowProc SubclassWindow(WindowHandle window, WindowProc proc) {
   auto& r = R();
   std::lock_guard lock(r.mutex);
   auto it = r.windows.find(Key(window));
-  if (it == r.windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return {};
-  }
+  if (it == r.windows.end()) return {};
   // A new holder: a dispatch under way keeps calling the procedure it started with.
   WindowProc previous = *it->second.proc;
   it->second.proc = std::make_shared<WindowProc>(std::move(proc));
   return previous;
 }
 
-BOOL PostMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam,
+                       std::intptr_t lParam) {
   auto& r = R();
   std::lock_guard lock(r.mutex);
   auto it = r.windows.find(Key(window));
-  if (it == r.windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (it == r.windows.end()) return false;
   auto q = it->second.owner.lock();
-  if (!q) {  // its thread has ended
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (!q) return false;  // its thread has ended
   q->posted.push_back(PostedMessage{window, msg, wParam, lParam});
   Wake(*q);
-  return TRUE;
+  return true;
 }
 
-std::uintptr_t SetTimerUM(UINT intervalMs, std::function<void()> tick) {
+TimerId SetThreadTimer(std::uint32_t intervalMs, std::function<void()> tick) {
   if (!tick) return 0;
   const auto& q = OwnQueue();
-  const UINT interval = std::max(intervalMs, kMinimumIntervalMs);
-  const std::uint64_t now = GetTickCount64();
+  const std::uint32_t interval = std::max(intervalMs, kMinimumIntervalMs);
+  const std::uint64_t now = NowMs();
   auto& r = R();
   std::lock_guard lock(r.mutex);
   const std::uintptr_t id = r.nextTimer++;
@@ -238,68 +226,64 @@ std::uintptr_t SetTimerUM(UINT intervalMs, std::function<void()> tick) {
   return id;
 }
 
-BOOL KillTimerUM(std::uintptr_t timer) {
+bool KillThreadTimer(TimerId timer) {
   auto& r = R();
   std::shared_ptr<std::function<void()>> tick;  // released after the lock
   std::lock_guard lock(r.mutex);
   auto it = r.timers.find(timer);
-  if (it == r.timers.end()) return FALSE;
+  if (it == r.timers.end()) return false;
   auto q = it->second.lock();
   r.timers.erase(it);
-  if (!q) return FALSE;
+  if (!q) return false;
   auto t = q->timers.find(timer);
-  if (t == q->timers.end()) return FALSE;
+  if (t == q->timers.end()) return false;
   tick = std::move(t->second.tick);
   q->timers.erase(t);
-  return TRUE;
+  return true;
 }
 
-int RunMessageLoopUM() {
+int RunMessageLoop() {
   const auto& q = OwnQueue();
   auto& r = R();
   {
     std::lock_guard lock(r.mutex);
-    if (q->loopDepth == 0) q->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    // Without its event the loop could only spin; it refuses to run instead.
-    if (q->wake == nullptr) return -1;
+    if (q->loopDepth == 0) q->wake = std::make_unique<Event>(Event::Reset::Automatic);
     ++q->loopDepth;
   }
   int exitCode = 0;
   for (;;) {
-    const std::uint64_t now = GetTickCount64();
+    const std::uint64_t now = NowMs();
     Work work;
-    DWORD timeout = INFINITE;
-    HANDLE wake = nullptr;
+    std::uint32_t timeout = kForever;
+    Event* wake = nullptr;
     {
       std::lock_guard lock(r.mutex);
       work = TakeNext(*q, now);
       if (work.kind == Work::Kind::Quit) exitCode = q->exitCode;
       if (work.kind == Work::Kind::None) {
         timeout = TimeToNextTimer(*q, now);
-        wake = q->wake;
+        wake = q->wake.get();
       }
     }
     if (work.kind == Work::Kind::None) {
-      // The handle stays open until this loop ends, so waiting outside the lock is safe.
-      WaitForSingleObject(wake, timeout);
+      // The event stays until this loop ends, so waiting outside the lock is safe.
+      wake->Wait(timeout);
       continue;
     }
     if (!Dispatch(*q, work)) break;
   }
+  std::unique_ptr<Event> ended;  // dropped after the lock
   {
     std::lock_guard lock(r.mutex);
-    if (--q->loopDepth == 0) {
-      CloseHandle(q->wake);
-      q->wake = nullptr;
-    }
+    if (--q->loopDepth == 0) ended = std::move(q->wake);
   }
   return exitCode;
 }
 
-bool PumpMessagesUM() {
+bool PumpMessages() {
   const auto& q = OwnQueue();
   for (;;) {
-    const std::uint64_t now = GetTickCount64();
+    const std::uint64_t now = NowMs();
     Work work;
     {
       std::lock_guard lock(R().mutex);
@@ -310,7 +294,7 @@ bool PumpMessagesUM() {
   }
 }
 
-void PostQuitMessageUM(int exitCode) {
+void PostQuit(int exitCode) {
   const auto& q = OwnQueue();
   std::lock_guard lock(R().mutex);
   q->quit = true;

@@ -1,0 +1,8 @@
+# Shared by several backends; each backend's Sources.cmake takes what it needs.
+# The per-thread message loop of the systems without one of their own (Linux, simulated).
+set(VEXO_MESSAGE_LOOP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageLoop.cpp)
+# Events on the real clock (mutex and condition variable).
+set(VEXO_THREAD_EVENT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ThreadEvent.cpp)
+# The interfaces this process's programming runs claim.
+set(VEXO_OWN_CLAIMS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/OwnClaims.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/OwnClaims.h)
