@@ -184,6 +184,7 @@ def interrupted_update(args, work):
               (started, 20, send(signal.SIGTERM)),              # some 200 packets written
               (started, 30, send(signal.SIGHUP))]
     run = Run(args, work, "interrupted", [], events)
+    run.output = run.output.replace("^C", "")  # the terminal's echo of the Ctrl-C, mid-line
     check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
     notices = [l for l in run.output.splitlines() if "cannot be interrupted" in l]
     check(len(notices) == 1, "one notice, not %r" % notices)
