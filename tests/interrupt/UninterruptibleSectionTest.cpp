@@ -34,9 +34,9 @@ TEST(UninterruptibleSection, ADeferredSignalEndsTheProcessOnlyWhenTheSectionClos
       }
       Say("after");
     });
-    EXPECT_EQ(ending.signal, signal) << strsignal(signal);
-    EXPECT_EQ(ending.out, "work done;") << strsignal(signal);
-    EXPECT_EQ(ending.err, "not now\n") << strsignal(signal);
+    EXPECT_EQ(ending.signal, signal) << "signal " << signal;
+    EXPECT_EQ(ending.out, "work done;") << "signal " << signal;
+    EXPECT_EQ(ending.err, "not now\n") << "signal " << signal;
   }
 }
 

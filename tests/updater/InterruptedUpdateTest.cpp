@@ -2,6 +2,7 @@
 // a child process, since the signal ends it in the end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <string>
@@ -53,10 +54,10 @@ TEST_F(InterruptedUpdate, ASignalDuringTheRunTakesEffectAfterTheResultLine) {
   EXPECT_NE(ending.out.find("UPDATE IN PROGRESS...\nUPDATE COMPLETED\n"), std::string::npos)
       << ending.out;
   EXPECT_EQ(ending.out.find("Press any key."), std::string::npos) << "the program ends after it";
-  const std::string notice = "The update cannot be interrupted now; it ends in about ";
-  const auto at = ending.err.find(notice);
-  EXPECT_NE(at, std::string::npos) << ending.err;
-  EXPECT_EQ(ending.err.find(notice, at + 1), std::string::npos) << "told once: " << ending.err;
+  // Told once, and nothing else.
+  EXPECT_TRUE(ending.err.starts_with("The update cannot be interrupted now; it ends in about "))
+      << ending.err;
+  EXPECT_EQ(std::count(ending.err.begin(), ending.err.end(), '\n'), 1) << ending.err;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Key presses on a terminal, in a child process whose standard input is a pseudo-terminal.
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <csignal>
