@@ -177,7 +177,11 @@ def send(signal_number):
 
 def interrupted_update(args, work):
     """Ctrl-Z, Ctrl-C, SIGTERM and SIGHUP during one update: the run goes on to the end, the
-    program tells once why it does not stop, and then ends by the first termination signal."""
+    program tells once why it does not stop, and then ends by the first termination signal: the
+    one the user asked first and was answered, after which the later ones change nothing. The
+    held stop is moot once the program ends (and the tool's shell leads an orphaned process
+    group, where the kernel would discard a stop anyway); the section's unit tests pin a stop
+    that takes effect."""
     started = "UPDATE IN PROGRESS..."
     events = [(started, 3, send(signal.SIGTSTP)),               # in the pause after the request
               (started, 7, lambda pid, fd: os.write(fd, b"\x03")),  # Ctrl-C, the unit just erased
