@@ -7,10 +7,10 @@
 // POSIX: SIGINT, SIGTERM, SIGHUP and SIGQUIT are deferred and SIGTSTP is held, for every thread
 // of the process (the handlers are process-wide); a signal that was ignored when the section
 // opened stays ignored. At the close the first deferred signal is delivered under the
-// disposition it had before the section, so it ends the process as it would have then (with
-// the terminal restored by whoever restored it before); a held stop is then moot. Without a
-// deferred signal, a held SIGTSTP stops the process at the close, and the caller goes on when
-// the process is continued.
+// disposition it had before the section, so it ends the process as it would have then, through
+// the handler that restores the terminal where one is installed; a held stop is then moot.
+// Without a deferred signal, a held SIGTSTP stops the process at the close, and the caller goes
+// on when the process is continued.
 //
 // Windows: Ctrl-C, Ctrl-Break and the closing of the console window, through a console control
 // handler; see the Windows source for what Windows allows on a close.
