@@ -1,10 +1,14 @@
 #include "UpdateFlow.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HexCode.h"
+#include "RunEstimate.h"
+#include "interrupt/UninterruptibleSection.h"
 #include "vexolib/VexoDevice.h"
 
 namespace TiloUpdate {
@@ -23,8 +27,19 @@ void ShowMenu(Console& console) {
   console.WriteLine("q) quit");
 }
 
-// Steps of the update that may raise; the result by the same table as UpdateVexo.
-int Update(Console& console, VexoLib::VexoDevice& device) {
+// Tells how much of the programming run, begun now, is still to go.
+UninterruptibleSection::Notice RemainingRunNotice() {
+  const auto end = std::chrono::steady_clock::now() + ExpectedRunTime(HexCode::Lines);
+  return [end] {
+    return InterruptNotice(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+  };
+}
+
+// Steps of the update that may raise; the result by the same table as UpdateVexo. The
+// programming run opens `programming`, which the caller closes once the device is let go.
+int Update(Console& console, VexoLib::VexoDevice& device,
+           std::optional<UninterruptibleSection>& programming) {
   if (!device.Init(kDeviceId, nullptr)) {
     console.WriteLine("DEVICE NOT FOUND");
     return 1;
@@ -35,6 +50,8 @@ int Update(Console& console, VexoLib::VexoDevice& device) {
     console.WriteLine("UPDATE ERROR");
     return -2;
   }
+  // Stopped half-way, the run would leave the unit erased or half-written.
+  programming.emplace(RemainingRunNotice());
   if (device.TiloProgram(true) == 0) {
     console.WriteLine("UPDATE COMPLETED");
     return 0;
@@ -83,6 +100,9 @@ int Warning(Console& console) {
 }
 
 int UpdateVexo(Console& console) {
+  // Made first, so that it closes last: an interruption held during the run takes effect after
+  // the result line and Final.
+  std::optional<UninterruptibleSection> programming;
   std::unique_ptr<VexoLib::VexoDevice> device;
   // Final on every way out once the device object exists, after the result line.
   struct FinalOnExit {
@@ -102,7 +122,7 @@ int UpdateVexo(Console& console) {
 
   try {
     device = std::make_unique<VexoLib::VexoDevice>();
-    return Update(console, *device);
+    return Update(console, *device, programming);
   } catch (const std::exception& e) {
     console.WriteLine(std::string("ERROR (") + e.what() + ")");
   } catch (...) {
