@@ -2,7 +2,7 @@
 # Linux for its users, end to end without hardware: builds the Debian package, checks that it
 # carries the program, the library and the udev rule, unpacks it, and runs the packaged
 # TILO_ZE_update through a pseudo-terminal against the emulated bridge as a device node (FUSE, in
-# a private mount namespace). The full update takes about 47 s of real time.
+# a private mount namespace). Each of the two full updates takes about 47 s of real time.
 set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 

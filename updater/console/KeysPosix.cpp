@@ -58,7 +58,13 @@ void InstallHandlersOnce() {
     sigemptyset(&action.sa_mask);
     // Not deferred: the handler raises the signal again, and it must arrive at once.
     action.sa_flags = SA_RESTART | SA_NODEFER;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaction(s, &action, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+      // One ignored on purpose (nohup, a background job started by a script) stays ignored.
+      struct sigaction before {};
+      sigaction(s, nullptr, &before);
+      if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) continue;
+      sigaction(s, &action, nullptr);
+    }
     return true;
   }();
   (void)installed;

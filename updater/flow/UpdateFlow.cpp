@@ -1,17 +1,20 @@
 #include "UpdateFlow.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HexCode.h"
+#include "RunEstimate.h"
+#include "UpdateSteps.h"
 #include "vexolib/VexoDevice.h"
 
 namespace TiloUpdate {
 
 namespace {
 
-constexpr const char* kDeviceId = "Vid_04d8&Pid_f1c5";
 constexpr const char* kRule = "-----------------------------------------------------------------";
 
 void ShowMenu(Console& console) {
@@ -21,26 +24,6 @@ void ShowMenu(Console& console) {
   console.WriteLine("");
   console.WriteLine("1) Vexo");
   console.WriteLine("q) quit");
-}
-
-// Steps of the update that may raise; the result by the same table as UpdateVexo.
-int Update(Console& console, VexoLib::VexoDevice& device) {
-  if (!device.Init(kDeviceId, nullptr)) {
-    console.WriteLine("DEVICE NOT FOUND");
-    return 1;
-  }
-  console.WriteLine("UPDATE IN PROGRESS...");
-  // An image that does not load is a failed update; the loader has told why.
-  if (!device.OpenTiloHEXFile(HexCode::Lines)) {
-    console.WriteLine("UPDATE ERROR");
-    return -2;
-  }
-  if (device.TiloProgram(true) == 0) {
-    console.WriteLine("UPDATE COMPLETED");
-    return 0;
-  }
-  console.WriteLine("UPDATE ERROR");
-  return -2;
 }
 
 }  // namespace
@@ -82,33 +65,14 @@ int Warning(Console& console) {
   return console.ReadKeyWithoutEcho() == '9' ? 1 : 0;
 }
 
-int UpdateVexo(Console& console) {
-  std::unique_ptr<VexoLib::VexoDevice> device;
-  // Final on every way out once the device object exists, after the result line.
-  struct FinalOnExit {
-    std::unique_ptr<VexoLib::VexoDevice>& device;
-    explicit FinalOnExit(std::unique_ptr<VexoLib::VexoDevice>& owned) : device(owned) {}
-    FinalOnExit(const FinalOnExit&) = delete;
-    FinalOnExit& operator=(const FinalOnExit&) = delete;
-    ~FinalOnExit() {
-      if (!device) return;
-      try {
-        device->Final();
-      } catch (...) {
-        // Final's result is ignored, and so is anything it raises: the update has been told.
-      }
-    }
-  } finalOnExit{device};
-
-  try {
-    device = std::make_unique<VexoLib::VexoDevice>();
-    return Update(console, *device);
-  } catch (const std::exception& e) {
-    console.WriteLine(std::string("ERROR (") + e.what() + ")");
-  } catch (...) {
-    console.WriteLine("ERROR (unknown error)");
-  }
-  return -1;
+UninterruptibleSection::Notice RemainingRunNotice() {
+  const auto end = std::chrono::steady_clock::now() + ExpectedRunTime(HexCode::Lines);
+  return [end] {
+    return InterruptNotice(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+  };
 }
+
+int UpdateVexo(Console& console) { return steps::UpdateVexo<VexoLib::VexoDevice>(console); }
 
 }  // namespace TiloUpdate

@@ -4,7 +4,8 @@
 Each case runs the program through a pseudo-terminal inside tools/with-emulated-device, presses
 1, 9 and a final key as a user would, and checks the console dialogue; the full update also
 checks the frames the bridge received, their real pauses, the unit's flash and the programming
-run's debugger lines. The full update takes about 47 s of real time.
+run's debugger lines, and a second one is sent Ctrl-Z, Ctrl-C, SIGTERM and SIGHUP on its way.
+Each full update takes about 47 s of real time.
 """
 import argparse
 import os
@@ -29,9 +30,10 @@ def check(condition, message):
         raise Failure(message)
 
 
-def converse(command, steps, timeout, env):
+def converse(command, steps, timeout, env, events=()):
     """Runs `command` on a pseudo-terminal; each step waits for a text, then presses a key.
-    Returns the whole output and the exit code."""
+    Each event (text, seconds, action) calls action(pid, fd) that long after the text has
+    appeared. Returns the whole output and the exit code."""
     pid, fd = pty.fork()
     if pid == 0:
         try:
@@ -39,13 +41,20 @@ def converse(command, steps, timeout, env):
         finally:
             os._exit(127)
     output, searched, step = b"", 0, 0
+    pending = list(events)
+    due = []  # (time, action) of the events whose text has appeared
     deadline = time.monotonic() + timeout
     try:
         while True:
-            left = deadline - time.monotonic()
+            now = time.monotonic()
+            for at, action in [d for d in due if d[0] <= now]:
+                due.remove((at, action))
+                action(pid, fd)
+            left = deadline - now
             if left <= 0:
                 raise Failure("no end within %d s; last output:\n%s" % (timeout, output[-600:].decode(errors="replace")))
-            ready, _, _ = select.select([fd], [], [], left)
+            wait = min([left] + [at - now for at, _ in due])
+            ready, _, _ = select.select([fd], [], [], max(wait, 0))
             if not ready:
                 continue
             try:
@@ -55,6 +64,9 @@ def converse(command, steps, timeout, env):
             if not data:
                 break
             output += data
+            for event in [e for e in pending if e[0].encode() in output]:
+                pending.remove(event)
+                due.append((time.monotonic() + event[1], event[2]))
             while step < len(steps):
                 wanted, key = steps[step]
                 at = output.find(wanted.encode(), searched)
@@ -117,7 +129,7 @@ def read_frames(path):
 
 
 class Run:
-    def __init__(self, args, work, name, options):
+    def __init__(self, args, work, name, options, events=()):
         self.frames_path = os.path.join(work, name + ".frames")
         self.flash_path = os.path.join(work, name + ".flash")
         self.debug_path = os.path.join(work, name + ".debug")
@@ -127,7 +139,7 @@ class Run:
         env = dict(os.environ)
         if args.lib_dir:
             env["LD_LIBRARY_PATH"] = args.lib_dir
-        self.output, self.exit_code = converse(command, DIALOGUE, args.timeout, env)
+        self.output, self.exit_code = converse(command, DIALOGUE, args.timeout, env, events)
 
     def frames(self):
         return read_frames(self.frames_path) if os.path.exists(self.frames_path) else []
@@ -138,6 +150,59 @@ class Run:
     def result_lines(self):
         results = ("UPDATE COMPLETED", "UPDATE ERROR", "DEVICE NOT FOUND")
         return [l for l in self.output.splitlines() if l.strip() in results or l.startswith("ERROR (")]
+
+
+def program_pid(parent):
+    """The program that the tool's shell runs as its command, while it runs."""
+    for entry in os.listdir("/proc"):
+        try:
+            stat = open("/proc/%s/stat" % entry).read()
+        except OSError:
+            continue
+        name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+        if name == "TILO_ZE_update" and int(rest[1]) == parent:
+            return int(entry)
+    return None
+
+
+def send(signal_number):
+    """Sends the signal to the program alone; to the tool's shell or the emulated node it would
+    be a different test. Nothing to do once the program has ended: the checks tell why."""
+    def action(pid, fd):
+        program = program_pid(pid)
+        if program is not None:
+            os.kill(program, signal_number)
+    return action
+
+
+def interrupted_update(args, work):
+    """Ctrl-Z, Ctrl-C, SIGTERM and SIGHUP during one update: the run goes on to the end, the
+    program tells once why it does not stop, and then ends by the first termination signal: the
+    one the user asked first and was answered, after which the later ones change nothing. The
+    held stop is moot once the program ends (and the tool's shell leads an orphaned process
+    group, where the kernel would discard a stop anyway); the section's unit tests pin a stop
+    that takes effect."""
+    started = "UPDATE IN PROGRESS..."
+    events = [(started, 3, send(signal.SIGTSTP)),               # in the pause after the request
+              (started, 7, lambda pid, fd: os.write(fd, b"\x03")),  # Ctrl-C, the unit just erased
+              (started, 20, send(signal.SIGTERM)),              # some 200 packets written
+              (started, 30, send(signal.SIGHUP))]
+    run = Run(args, work, "interrupted", [], events)
+    run.output = run.output.replace("^C", "")  # the terminal's echo of the Ctrl-C, mid-line
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
+    notices = [l for l in run.output.splitlines() if "cannot be interrupted" in l]
+    check(len(notices) == 1, "one notice, not %r" % notices)
+    seconds = int(notices[0].split("about ")[1].split()[0])
+    check(40 <= seconds <= 47, "about 45 s left at the first request: %r" % notices[0])
+    check(run.output.index(notices[0]) < run.output.index("UPDATE COMPLETED"), "the notice comes at once")
+    check("Press any key." not in run.output, "the program ends after the update")
+    # The Ctrl-C reached the tool's shell as well, and a shell whose command was ended by SIGINT
+    # ends itself by SIGINT; a program ended by SIGTERM would have left it to exit with 143.
+    check(run.exit_code == -signal.SIGINT, "ended by SIGINT, not by %d" % run.exit_code)
+    packets = [f for f in run.frames()[1:] if f[1][6] == 0x0A]
+    check(len(packets) == 725, "725 packets, not %d" % len(packets))
+    flash = open(run.flash_path, "rb").read()
+    check(flash == expected_image(args.image), "the unit's flash holds the image")
 
 
 def full_update(args, work):
@@ -237,7 +302,8 @@ CASES = [("no device", no_device), ("node that refuses to open", refused_open),
          ("device not in application mode", other_run_mode),
          ("device that vanishes during the run", vanishing_device),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
-         ("full update beside other HID devices", full_update)]
+         ("full update beside other HID devices", full_update),
+         ("update that signals do not interrupt", interrupted_update)]
 
 
 def main():
@@ -248,14 +314,14 @@ def main():
     parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
     parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze_test_image.hex")
     parser.add_argument("--monitor", help="the installed vexo_device_monitor, a windowed host")
-    parser.add_argument("--quick", action="store_true", help="leave out the full update")
+    parser.add_argument("--quick", action="store_true", help="leave out the full updates")
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
 
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="vexo-e2e-") as work:
         for name, case in CASES:
-            if args.quick and case is full_update:
+            if args.quick and case in (full_update, interrupted_update):
                 continue
             started = time.monotonic()
             try:

@@ -1,0 +1,132 @@
+// Signals against an uninterruptible section. Each case runs in a child process of its own
+// that reports its steps on standard output; the test reads them, the notices on standard error
+// and how the child ended.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "interrupt/UninterruptibleSection.h"
+
+namespace TiloUpdate {
+namespace {
+
+using VexoLib::testing::RunInChild;
+
+void Say(const char* text) { VexoLib::testing::SayInChild(text); }
+
+UninterruptibleSection::Notice TestNotice() {
+  return [] { return std::string("not now"); };
+}
+
+TEST(UninterruptibleSection, ADeferredSignalEndsTheProcessOnlyWhenTheSectionCloses) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const auto ending = RunInChild([signal] {
+      {
+        UninterruptibleSection section(TestNotice());
+        kill(getpid(), signal);
+        Say("work done;");
+      }
+      Say("after");
+    });
+    EXPECT_EQ(ending.signal, signal) << "signal " << signal;
+    EXPECT_EQ(ending.out, "work done;") << "signal " << signal;
+    EXPECT_EQ(ending.err, "not now\n") << "signal " << signal;
+  }
+}
+
+TEST(UninterruptibleSection, TheFirstRequestOnAnyThreadWinsAndIsToldOnce) {
+  const auto ending = RunInChild([] {
+    {
+      UninterruptibleSection section(TestNotice());
+      // Delivered to another thread, as to one of the device library's.
+      std::thread([] { raise(SIGTERM); }).join();
+      kill(getpid(), SIGTSTP);
+      kill(getpid(), SIGINT);
+      Say("work done;");
+    }
+    Say("after");
+  });
+  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_EQ(ending.stoppedBy, 0) << "the process ends; a held stop no longer matters";
+  EXPECT_EQ(ending.out, "work done;");
+  EXPECT_EQ(ending.err, "not now\n");
+}
+
+TEST(UninterruptibleSection, AHeldStopStopsTheProcessWhenTheSectionClosesAndItGoesOnWhenContinued) {
+  const auto ending = RunInChild([] {
+    {
+      UninterruptibleSection section(TestNotice());
+      kill(getpid(), SIGTSTP);
+      Say("work done;");
+    }
+    Say("after");
+  });
+  EXPECT_EQ(ending.stoppedBy, SIGTSTP);
+  EXPECT_EQ(ending.outAtStop, "work done;");
+  EXPECT_EQ(ending.exitCode, 0);
+  EXPECT_EQ(ending.out, "work done;after");
+  EXPECT_EQ(ending.err, "not now\n");
+}
+
+TEST(UninterruptibleSection, OutsideASectionSignalsActAtOnce) {
+  const auto before = RunInChild([] {
+    kill(getpid(), SIGINT);
+    Say("after");
+  });
+  EXPECT_EQ(before.signal, SIGINT);
+  EXPECT_EQ(before.out, "");
+
+  const auto after = RunInChild([] {
+    { UninterruptibleSection section(TestNotice()); }
+    kill(getpid(), SIGTERM);
+    Say("after");
+  });
+  EXPECT_EQ(after.signal, SIGTERM);
+  EXPECT_EQ(after.out, "");
+  EXPECT_EQ(after.err, "") << "nothing to tell without a request";
+}
+
+TEST(UninterruptibleSection, AnIgnoredSignalStaysIgnored) {
+  const auto ending = RunInChild([] {
+    signal(SIGHUP, SIG_IGN);
+    {
+      UninterruptibleSection section(TestNotice());
+      kill(getpid(), SIGHUP);
+    }
+    kill(getpid(), SIGHUP);
+    Say("after");
+  });
+  EXPECT_EQ(ending.exitCode, 0);
+  EXPECT_EQ(ending.out, "after");
+  EXPECT_EQ(ending.err, "");
+}
+
+// The handler that was there before the section, such as the terminal's, which puts the terminal
+// back before the signal ends the process.
+extern "C" void EarlierHandler(int /*signal*/) {
+  Say("earlier handler");
+  _exit(3);
+}
+
+TEST(UninterruptibleSection, TheDispositionFromBeforeGetsTheDeferredSignal) {
+  const auto ending = RunInChild([] {
+    signal(SIGINT, EarlierHandler);
+    {
+      UninterruptibleSection section(TestNotice());
+      kill(getpid(), SIGINT);
+      Say("work done;");
+    }
+    Say("after");
+  });
+  EXPECT_EQ(ending.exitCode, 3);
+  EXPECT_EQ(ending.out, "work done;earlier handler");
+}
+
+}  // namespace
+}  // namespace TiloUpdate
