@@ -16,16 +16,19 @@ namespace VexoLib::emulator {
 
 class TiloUnit;
 
+// How a refused open is refused.
+enum class OpenRefusal { Denied, NotFound, Gone, Failed };
+
 // How the device node behaves on the transport: read by the fronts, not by the model.
 struct Transport {
   bool refuseOpenForWriting = false;
   bool refuseOpenForReading = false;
-  std::uint32_t openError = 5;          // last-error code of a refused open (access denied)
+  OpenRefusal refusal = OpenRefusal::Denied;
   std::uint32_t answerLatencyMs = 0;    // delay between a write and the answers it causes
-  std::uint32_t writeLatencyMs = 0;     // >0: overlapped writes complete this much later
-  bool writesNeverComplete = false;     // writes stay pending until cancelled
-  std::uint32_t writeError = 0;         // non-zero: every write fails at once with this code
-  std::uint32_t readError = 0;          // non-zero: every read fails at once with this code
+  std::uint32_t writeLatencyMs = 0;     // >0: writes with a time-out complete this much later
+  bool writesNeverComplete = false;     // writes stay under way until cancelled
+  std::uint32_t writeError = 0;         // non-zero: every write fails at once
+  std::uint32_t readError = 0;          // non-zero: every read fails at once
 };
 
 struct VexoSettings {

@@ -40,6 +40,13 @@ std::uint32_t Latency(FuzzInput& in) {
   }
 }
 
+emulator::OpenRefusal Refusal(std::uint32_t code) {
+  constexpr emulator::OpenRefusal kRefusals[] = {
+      emulator::OpenRefusal::Denied, emulator::OpenRefusal::NotFound,
+      emulator::OpenRefusal::Gone, emulator::OpenRefusal::Failed};
+  return kRefusals[code % std::size(kRefusals)];
+}
+
 std::uint32_t ErrorCode(FuzzInput& in) {
   constexpr std::uint32_t kCodes[] = {0, 0, 0, 0, 5, 31, kPending, 1167};
   return kCodes[in.Byte() % std::size(kCodes)];
@@ -65,14 +72,10 @@ std::vector<Outcome> Possible(bool read, const emulator::Transport& t, bool sile
   const std::optional<Report> none;
   const Outcome gaveUp{-1, abandoned, none};
 
-  // An open is judged by the last error after it: a refusal that leaves it at 0 counts as
-  // opened, and the unusable handle then fails its first transfer at once.
-  const bool opensFail =
-      (t.refuseOpenForWriting || (read && t.refuseOpenForReading)) && t.openError != 0;
-  const bool writeFails =
-      t.refuseOpenForWriting || (t.writeError != 0 && t.writeError != kPending);
+  const bool opensFail = t.refuseOpenForWriting || (read && t.refuseOpenForReading);
+  const bool writeFails = t.writeError != 0;
   if (opensFail || writeFails) return {{0, notSent, none}};
-  const bool writeNever = t.writesNeverComplete || t.writeError == kPending;
+  const bool writeNever = t.writesNeverComplete;
   const std::uint32_t writeDone = t.writeLatencyMs;
   if (writeNever || writeDone > wait) return {gaveUp};
   std::vector<Outcome> may;
@@ -82,13 +85,12 @@ std::vector<Outcome> Possible(bool read, const emulator::Transport& t, bool sile
     return may;
   }
 
-  const bool readFails = t.refuseOpenForReading || (t.readError != 0 && t.readError != kPending);
-  if (readFails) {
+  if (t.readError != 0) {
     may.push_back({0, 2, none});
     return may;
   }
   // The read starts when the write ends; an answer that came earlier waits for it.
-  const bool answers = answer && !silent && t.readError == 0;
+  const bool answers = answer && !silent;
   const std::uint32_t readDone = answers ? std::max(writeDone, t.answerLatencyMs) : 0;
   if (answers && readDone <= wait) {
     may.push_back({0, 1, answer});
@@ -127,15 +129,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   emulator::Transport transport;
   const std::uint8_t faults = in.Byte();
-  const bool silent = (faults & 0x07) == 0x07;
+  bool silent = (faults & 0x07) == 0x07;
   transport.refuseOpenForWriting = (faults & 0x18) == 0x18;
   transport.refuseOpenForReading = (faults & 0x60) == 0x60;
-  transport.openError = in.Bool() ? 5 : in.U32();
+  transport.refusal = Refusal(in.Bool() ? 0 : in.U32());
   transport.writesNeverComplete = (faults & 0x80) != 0 && in.Byte() % 4 == 0;
   transport.answerLatencyMs = Latency(in);
   transport.writeLatencyMs = Latency(in);
-  transport.writeError = ErrorCode(in);
-  transport.readError = ErrorCode(in);
+  const std::uint32_t writeCode = ErrorCode(in);
+  const std::uint32_t readCode = ErrorCode(in);
+  if (writeCode == kPending) {
+    transport.writesNeverComplete = true;
+  } else {
+    transport.writeError = writeCode;
+  }
+  // A read that never ends is a bridge that never answers.
+  if (readCode == kPending) {
+    silent = true;
+  } else {
+    transport.readError = readCode;
+  }
   const std::uint8_t sentinel = in.Byte();
 
   {
@@ -214,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!device.IsBusy());
       device.Final();
     }
-    FUZZ_CHECK(world.OpenFiles() == 0);
+    FUZZ_CHECK(world.OpenDevices() == 0);
     FUZZ_CHECK(world.OpenEvents() == 0);
   }
   return 0;

@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       device.Final();
     }
-    FUZZ_CHECK(world.OpenFiles() == 0);
+    FUZZ_CHECK(world.OpenDevices() == 0);
     FUZZ_CHECK(world.OpenEvents() == 0);
   }
   return 0;

@@ -30,9 +30,19 @@ std::uint32_t Latency(FuzzInput& in) {
   }
 }
 
+// How a transfer of the device goes: 0 as asked, kNeverEnds under way until cancelled, any
+// other value failed at once.
+constexpr std::uint32_t kNeverEnds = 997;
 std::uint32_t ErrorCode(FuzzInput& in) {
-  constexpr std::uint32_t kCodes[] = {0, 0, 0, 0, 5, 31, 997, 1167};
+  constexpr std::uint32_t kCodes[] = {0, 0, 0, 0, 5, 31, kNeverEnds, 1167};
   return kCodes[in.Byte() % std::size(kCodes)];
+}
+
+emulator::OpenRefusal Refusal(std::uint32_t code) {
+  constexpr emulator::OpenRefusal kRefusals[] = {
+      emulator::OpenRefusal::Denied, emulator::OpenRefusal::NotFound,
+      emulator::OpenRefusal::Gone, emulator::OpenRefusal::Failed};
+  return kRefusals[code % std::size(kRefusals)];
 }
 
 enum class Verdict { Attached, CannotOpen, Unusable, EitherUnusableOrAttached };
@@ -51,25 +61,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& transport = vexo->transport;
   transport.refuseOpenForWriting = (faults & 0x18) == 0x18;
   transport.refuseOpenForReading = (faults & 0x60) == 0x60;
-  transport.openError = in.Bool() ? 5 : in.U32();
+  transport.refusal = Refusal(in.Bool() ? 0 : in.U32());
   transport.writesNeverComplete = (faults & 0x80) != 0 && in.Byte() % 4 == 0;
   transport.answerLatencyMs = Latency(in);
   transport.writeLatencyMs = Latency(in);
-  transport.writeError = ErrorCode(in);
-  transport.readError = ErrorCode(in);
+  const std::uint32_t writeCode = ErrorCode(in);
+  const std::uint32_t readCode = ErrorCode(in);
+  if (writeCode == kNeverEnds) {
+    transport.writesNeverComplete = true;
+  } else {
+    transport.writeError = writeCode;
+  }
+  const bool readNeverEnds = readCode == kNeverEnds;
+  if (!readNeverEnds) transport.readError = readCode;
 
-  // The rules, in the order the query meets them. An open counts as failed when the
-  // last-error code after it is not 0: a refusal with code 0 "opens" an invalid handle, on
-  // which the write then fails.
+  // The rules, in the order the query meets them.
   const bool refused = transport.refuseOpenForWriting || transport.refuseOpenForReading;
-  // An error code of "I/O pending" stands for a start still under way, which then never ends.
   const std::uint32_t writeDone = transport.writeLatencyMs;
   const std::uint32_t answerAt = transport.answerLatencyMs;
   Verdict verdict = Verdict::Attached;
-  if (refused && transport.openError != 0) {
+  if (refused) {
     verdict = Verdict::CannotOpen;
-  } else if (refused || transport.writeError != 0 || transport.writesNeverComplete ||
-             transport.readError != 0 || settings.silent || writeDone > kWaitMs ||
+  } else if (transport.writeError != 0 || transport.writesNeverComplete ||
+             transport.readError != 0 || readNeverEnds || settings.silent || writeDone > kWaitMs ||
              answerAt > writeDone + kWaitMs) {
     verdict = Verdict::Unusable;
   } else if (writeDone == kWaitMs || answerAt == writeDone + kWaitMs) {
@@ -83,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               std::to_string(settings.version[1]) + "." +
                               std::to_string(settings.version[2]) + "." +
                               std::to_string(settings.version[3]);
+
+  // A read that never ends is a bridge that never answers.
+  if (readNeverEnds) settings.silent = true;
 
   {
     sim::World world;
@@ -121,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       device.Final();
     }
-    FUZZ_CHECK(world.OpenFiles() == 0);
+    FUZZ_CHECK(world.OpenDevices() == 0);
     FUZZ_CHECK(world.OpenEvents() == 0);
   }
   return 0;

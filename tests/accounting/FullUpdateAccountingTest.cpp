@@ -24,9 +24,8 @@ class FullUpdate : public SimTest {
   }
 
   void ExpectNothingLeftOpen() {
-    EXPECT_EQ(world.OpenFiles(), 0);
+    EXPECT_EQ(world.OpenDevices(), 0);
     EXPECT_EQ(world.OpenEvents(), 0);
-    EXPECT_EQ(world.OpenDeviceInfoSets(), 0);
   }
 };
 

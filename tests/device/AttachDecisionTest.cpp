@@ -37,12 +37,11 @@ TEST_P(AttachDecision, FollowsTheTable) {
     EXPECT_FALSE(device.IsDeviceAttached());  // no message loop runs here
     EXPECT_EQ(device.DeviceLastError(), row.lastError);
     EXPECT_EQ(device.DeviceLastError(), 0) << "reading the code clears it";
-    EXPECT_EQ(world.OpenFiles(), 0) << "no device handle stays open between exchanges";
+    EXPECT_EQ(world.OpenDevices(), 0) << "no device handle stays open between exchanges";
     EXPECT_TRUE(device.Final());
   }
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
   EXPECT_EQ(world.OpenEvents(), 0);
-  EXPECT_EQ(world.OpenDeviceInfoSets(), 0);
   EXPECT_TRUE(world.MessageBoxes().empty());
 }
 
@@ -50,8 +49,8 @@ const Row kRows[] = {
     {"NotFound", [](sim::World&, const Vexo&) {}, false, 0, 0, 0, -1, ""},
     {"NotFoundAmongOtherDevices",
      [](sim::World& w, const Vexo&) {
-       w.Plug(sim::OtherHidInterface(u"046DC077", u"\\\\?\\hid#mouse"));
-       w.Plug(sim::OtherHidInterface(u"04D8F1C6", u"\\\\?\\hid#sibling"));
+       w.Plug(sim::OtherHidInterface("046DC077", "\\\\?\\hid#mouse"));
+       w.Plug(sim::OtherHidInterface("04D8F1C6", "\\\\?\\hid#sibling"));
      },
      false, 0, 0, 0, -1, ""},
     {"CannotOpenForWriting",
@@ -86,7 +85,7 @@ const Row kRows[] = {
      false, 6, 0, 1, 255, "2.0.10.7"},
     {"Attached",
      [](sim::World& w, const Vexo& v) {
-       w.Plug(sim::OtherHidInterface(u"046DC077", u"\\\\?\\hid#mouse"));
+       w.Plug(sim::OtherHidInterface("046DC077", "\\\\?\\hid#mouse"));
        w.PlugVexo(v);
      },
      true, 0, 1, 0, 0, "2.0.10.7"},

@@ -17,7 +17,7 @@ TEST_F(Lifecycle, ANewObjectHoldsItsStartValues) {
   EXPECT_FALSE(d.pTiloData);
   EXPECT_EQ(device.PACKET_SIZE(), 64);
   EXPECT_FALSE(d.SysManager->IsBusy()) << "construction starts nothing";
-  EXPECT_EQ(world.FilesOpenedSoFar(), 0) << "construction touches no device";
+  EXPECT_EQ(world.OpensSoFar(), 0) << "construction touches no device";
 }
 
 TEST_F(Lifecycle, InitCreatesTheBuffersAndTheImage) {
@@ -122,7 +122,7 @@ TEST_F(Lifecycle, InitAfterFinalAgainAndAgainStartsAfreshAndLeavesNothingBehind)
   EXPECT_TRUE(firstTimer.expired()) << "a new Init replaces the earlier timer";
   EXPECT_EQ(world.OpenEvents(), events);
   EXPECT_EQ(world.Clock().Threads(), threads);
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
 }
 
 TEST_F(Lifecycle, DestroyingTheObjectAtAnyMomentLeavesNothingBehind) {
@@ -132,7 +132,7 @@ TEST_F(Lifecycle, DestroyingTheObjectAtAnyMomentLeavesNothingBehind) {
     if (stage >= 1) device.Init(kVexoDeviceId, nullptr);
     if (stage >= 2) device.Final();
   }
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
   EXPECT_EQ(world.OpenEvents(), 0);
 }
 

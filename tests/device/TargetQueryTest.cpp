@@ -64,7 +64,7 @@ TEST_P(TargetQueryFailure, GivesItsCodeAndReleasesEverything) {
   EXPECT_EQ(device.FirmwareVersion(), "kept");
   EXPECT_EQ(Fields(device).RunMode, -1);
   // A transfer abandoned at its time-out was cancelled before its buffer and event went.
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
 }
 
 const Failure kFailures[] = {

@@ -44,7 +44,7 @@ TEST_P(DeviceChangeOutcome, FollowsTheTable) {
   if (o.presentAtInit && o.attachedState == 1) {
     EXPECT_EQ(vexo->Received().size(), sent) << "an attached device is not asked again";
   }
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
   EXPECT_TRUE(world.MessageBoxes().empty());
 }
 
@@ -55,7 +55,7 @@ const Outcome kOutcomes[] = {
      0, 0, 0, -1, true},
     {"AlreadyAttached", true,
      [](sim::World& w, emulator::VexoBridge&, sim::World::InterfaceId) {
-       w.Plug(sim::OtherHidInterface(u"046DC52B", u"\\\\?\\hid#vid_046d&pid_c52b#1"));
+       w.Plug(sim::OtherHidInterface("046DC52B", "\\\\?\\hid#vid_046d&pid_c52b#1"));
      },
      1, 0, 0, 0, false},
     {"TestOpenFails", false,
@@ -106,10 +106,9 @@ TEST_F(DeviceChange, TestsAnUnusableDeviceAgainUntilItRunsItsApplication) {
 // other error reaches Init's caller.
 TEST_F(DeviceChangeCase, InitIgnoresAFailedRegistrationButNotOtherErrors) {
   world.PlugVexo(vexo);
-  world.SetUnbound({"RegisterDeviceNotificationW"});
+  world.SetRegistrationError(std::make_exception_ptr(platform::BindingError("no such call")));
   EXPECT_TRUE(device.Init(kVexoDeviceId, nullptr));
   EXPECT_TRUE(world.MessageBoxes().empty());
-  world.SetUnbound({});
   world.SetRegistrationError(std::make_exception_ptr(std::bad_alloc()));
   VexoDevice other;
   EXPECT_THROW(other.Init(kVexoDeviceId, nullptr), std::bad_alloc);

@@ -71,7 +71,7 @@ TEST_F(Exchange, ASecondStartWhileTheThreadRunsGivesMinus2AfterItsStores) {
   world.Sleep(50000);
   EXPECT_EQ(d.ReadRequestThreadResults, 3) << "the request write of the read timed out";
   EXPECT_FALSE(device.IsBusy());
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
 }
 
 TEST_F(Exchange, ABlockingWriteSendsTheFirst64BytesAndEndsWith1) {
@@ -125,7 +125,7 @@ TEST_P(FailsAtOnce, EndsWithAFailureCodeAndLeavesRdPacketAlone) {
   EXPECT_EQ(Rd(), std::vector<std::uint8_t>(65, 0x5A));
   world.Sleep(400);
   EXPECT_FALSE(Fields(device).read_request_available) << "nothing to announce";
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
 }
 
 const FailedAtOnce kFailedAtOnce[] = {
@@ -174,7 +174,7 @@ TEST_P(Abandoned, AfterItsWaitTheThreadIsCancelledAndChangesNothingMore) {
   EXPECT_EQ(Start(a.write, true), -1);
   EXPECT_EQ(world.NowMs() - start, a.waitMs);
   EXPECT_EQ(Result(a.write), a.abandoned);
-  EXPECT_EQ(world.OpenFiles(), 0) << "its transfer was cancelled and its handles closed";
+  EXPECT_EQ(world.OpenDevices(), 0) << "its transfer was cancelled and its handles closed";
   EXPECT_FALSE(device.IsBusy());
 
   // Once the worker has settled the code, a thread that went on would store its own.
@@ -266,7 +266,7 @@ TEST_F(Exchange, DestroyingTheDeviceAbandonsWhatStillRuns) {
     EXPECT_TRUE(other.IsBusy());
   }
   EXPECT_LT(world.NowMs(), 2000U) << "no thread waited out its time-out";
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
 }
 
 }  // namespace

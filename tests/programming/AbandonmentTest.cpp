@@ -38,7 +38,7 @@ TEST_P(Abandonment, TheBlockingCallerGivesUpAfter600Seconds) {
   EXPECT_EQ(D().TiloProgramThreadResults, 7);
   EXPECT_EQ(D().applicationState, 2);
   EXPECT_EQ(D().programmingProgress, -1);
-  EXPECT_EQ(world.OpenFiles(), 0) << "its transfers were cancelled and its handles closed";
+  EXPECT_EQ(world.OpenDevices(), 0) << "its transfers were cancelled and its handles closed";
   const auto diagnostics = Diagnostics();
   EXPECT_EQ(diagnostics.front(), "\nUPDATE STARTED\n");
   EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), "\nUPDATE FAILED\n"), 0)
@@ -62,7 +62,7 @@ TEST_F(ProgrammingTest, DestroyingTheDeviceObjectEndsARunUnderWay) {
   const auto framesThen = Frames().size();
   world.Sleep(60000);
   EXPECT_EQ(Frames().size(), framesThen);
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
   EXPECT_EQ(Diagnostics().back(), "\nERASE COMPLETED\n") << "no ending of its own";
 }
 

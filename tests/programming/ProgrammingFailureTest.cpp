@@ -57,7 +57,7 @@ TEST_P(ProgrammingFailure, EndsTheRunWithItsMessageAndOutcome2) {
   EXPECT_EQ(diagnostics.front(), "\nUPDATE STARTED\n");
   EXPECT_EQ(diagnostics[diagnostics.size() - 2], f.message);
   EXPECT_EQ(diagnostics.back(), "\nUPDATE FAILED\n");
-  EXPECT_EQ(world.OpenFiles(), 0) << "a read cut off at its time-out was cancelled first";
+  EXPECT_EQ(world.OpenDevices(), 0) << "a read cut off at its time-out was cancelled first";
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ProgrammingFailure, ::testing::ValuesIn(kFailures),

@@ -23,7 +23,7 @@ TEST_F(ProgrammingRun, PutsTheEmbeddedImageIntoTheFlash) {
   EXPECT_EQ(device.TiloProgram(true), 0);
   EXPECT_EQ(D().TiloProgramThreadResults, 1);
   EXPECT_EQ(D().programmingProgress, -1);
-  EXPECT_EQ(world.OpenFiles(), 0) << "the run closes its handles";
+  EXPECT_EQ(world.OpenDevices(), 0) << "the run closes its handles";
   // The pauses: 5 s after the update request and the erase, 50 ms after each of the 725
   // packets and after the closing program complete; the emulator answers at once.
   EXPECT_EQ(world.NowMs() - start, 10000U + 726U * 50U);

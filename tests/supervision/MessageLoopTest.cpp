@@ -7,11 +7,10 @@
 namespace VexoLib::testing {
 namespace {
 
-using namespace platform;
 using MessageLoop = WindowedHost;
 
 TEST_F(MessageLoop, PostedMessagesWaitForTheOwnersLoopAndComeInOrder) {
-  std::vector<WPARAM> seen;
+  std::vector<std::uintptr_t> seen;
   MessageWindow window([&](WindowHandle, std::uint32_t msg, std::uintptr_t w, std::intptr_t) {
     if (msg == kWmApp) seen.push_back(w);
     return std::intptr_t{0};
@@ -26,12 +25,12 @@ TEST_F(MessageLoop, PostedMessagesWaitForTheOwnersLoopAndComeInOrder) {
   }
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(PumpMessages());
-  EXPECT_EQ(seen, (std::vector<WPARAM>{1, 2}));
+  EXPECT_EQ(seen, (std::vector<std::uintptr_t>{1, 2}));
 }
 
 TEST_F(MessageLoop, AWindowThatIsGoneTakesNoMessages) {
   int dispatched = 0;
-  HWND handle = nullptr;
+  WindowHandle handle = nullptr;
   {
     MessageWindow window([&](WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
       ++dispatched;
@@ -40,8 +39,8 @@ TEST_F(MessageLoop, AWindowThatIsGoneTakesNoMessages) {
     handle = window.Handle();
     EXPECT_TRUE(window.Post(kWmApp));
   }
-  EXPECT_EQ(PostMessageW(handle, kWmApp, 0, 0), FALSE);
-  EXPECT_EQ(PostMessageW(reinterpret_cast<HWND>(std::uintptr_t{0x1234}), kWmApp, 0, 0), FALSE);
+  EXPECT_FALSE(platform::PostWindowMessage(handle, kWmApp, 0, 0));
+  EXPECT_FALSE(platform::PostWindowMessage(reinterpret_cast<WindowHandle>(std::uintptr_t{0x1234}), kWmApp, 0, 0));
   EXPECT_TRUE(PumpMessages());
   EXPECT_EQ(dispatched, 0) << "a message queued before the window went is dropped";
 }
@@ -57,37 +56,37 @@ TEST_F(MessageLoop, QuitComesAfterThePostedMessagesAndEndsTheLoopWithItsCode) {
     world.Sleep(500);
     window.Post(kWmApp);
   });
-  const auto timer = SetTimerUM(700, [&] {
+  const auto timer = platform::SetThreadTimer(700, [&] {
     order.emplace_back("tick");
     window.Post(kWmApp);
     PostQuit(7);
   });
   EXPECT_EQ(RunMessageLoop(), 7);
-  KillTimerUM(timer);
+  platform::KillThreadTimer(timer);
   EXPECT_EQ(order, (std::vector<std::string>{"message", "tick", "message"}));
   EXPECT_EQ(world.NowMs(), 700U);
 }
 
 TEST_F(MessageLoop, TheNextTickIsDueOneIntervalAfterThePreviousEnded) {
   std::vector<std::uint64_t> starts;
-  const auto timer = SetTimerUM(100, [&] {
+  const auto timer = platform::SetThreadTimer(100, [&] {
     starts.push_back(world.NowMs());
     world.Sleep(30);  // a tick that takes time, as one running handlers does
   });
   RunFor(400);
-  KillTimerUM(timer);
+  platform::KillThreadTimer(timer);
   EXPECT_EQ(starts, (std::vector<std::uint64_t>{100, 230, 360}));
 }
 
 TEST_F(MessageLoop, ATimerTicksOnlyWhileItsThreadRunsOrPumpsItsLoop) {
   int ticks = 0;
-  const auto timer = SetTimerUM(100, [&] { ++ticks; });
+  const auto timer = platform::SetThreadTimer(100, [&] { ++ticks; });
   world.Sleep(1000);
   EXPECT_EQ(ticks, 0);
   EXPECT_TRUE(PumpMessages());
   EXPECT_EQ(ticks, 1) << "overdue ticks do not pile up";
-  EXPECT_EQ(KillTimerUM(timer), TRUE);
-  EXPECT_EQ(KillTimerUM(timer), FALSE);
+  EXPECT_TRUE(platform::KillThreadTimer(timer));
+  EXPECT_FALSE(platform::KillThreadTimer(timer));
   world.Sleep(1000);
   EXPECT_TRUE(PumpMessages());
   EXPECT_EQ(ticks, 1);
@@ -99,9 +98,10 @@ TEST_F(MessageLoop, ASubclassSeesEveryMessageAndCallsThePreviousProcedure) {
     calls.emplace_back("own");
     return std::intptr_t{5};
   });
-  WindowProc previous;
-  previous = SubclassWindowUM(window.Handle(), [&](HWND h, UINT m, WPARAM w, LPARAM l) {
-    const LRESULT r = previous(h, m, w, l);
+  platform::WindowProc previous;
+  previous = platform::SubclassWindow(window.Handle(), [&](WindowHandle h, std::uint32_t m,
+                                                           std::uintptr_t w, std::intptr_t l) {
+    const std::intptr_t r = previous(h, m, w, l);
     calls.push_back("subclass saw " + std::to_string(r));
     return r;
   });

@@ -15,9 +15,9 @@ class WindowedHost : public SimTest {
  protected:
   // Runs the calling thread's message loop for `ms` of simulated time.
   static void RunFor(std::uint32_t ms) {
-    const auto quit = platform::SetTimerUM(ms, [] { platform::PostQuitMessageUM(0); });
-    platform::RunMessageLoopUM();
-    platform::KillTimerUM(quit);
+    const auto quit = platform::SetThreadTimer(ms, [] { platform::PostQuit(0); });
+    platform::RunMessageLoop();
+    platform::KillThreadTimer(quit);
   }
 
   // Writes down "status N", "message" and "progress N" as they are raised.

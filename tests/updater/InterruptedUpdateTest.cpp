@@ -24,6 +24,10 @@ class PassThroughConsole final : public TiloUpdate::Console {
     SayInChild("\n");
   }
   void Write(std::string_view text) override { SayInChild(text); }
+  void WriteNotice(std::string_view text) override {
+    SayInChild(text);
+    SayInChild("\n");
+  }
   std::optional<char> ReadKeyWithEcho() override { return Next(); }
   std::optional<char> ReadKeyWithoutEcho() override { return Next(); }
   [[nodiscard]] bool InputEnded() const override { return keys_.empty(); }

@@ -2,6 +2,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "SimFixture.h"
 #include "TiloUnit.h"
@@ -22,6 +23,7 @@ class ScriptedConsole final : public TiloUpdate::Console {
     out += '\n';
   }
   void Write(std::string_view text) override { out += text; }
+  void WriteNotice(std::string_view text) override { notices.emplace_back(text); }
   std::optional<char> ReadKeyWithEcho() override {
     auto key = Next();
     if (key) out += *key;
@@ -33,6 +35,7 @@ class ScriptedConsole final : public TiloUpdate::Console {
   [[nodiscard]] std::size_t KeysLeft() const { return keys_.size(); }
 
   std::string out;
+  std::vector<std::string> notices;  // beside the dialogue, on standard error
   std::string failOn = "\x01";  // a line whose writing raises an error
 
  private:
@@ -71,7 +74,7 @@ TEST_F(UpdateDialogue, OnlyLowerCaseQQuitsAndTheWarningKeyIsNotShown) {
   EXPECT_EQ(console.out, kMenu + "\nselect: Q\n" + "\nselect: x\n" + "\nselect: 1\n" + kWarning +
                              "\nselect: q\n");
   EXPECT_EQ(console.KeysLeft(), 1U);
-  EXPECT_EQ(world.FilesOpenedSoFar(), 0) << "no update was attempted";
+  EXPECT_EQ(world.OpensSoFar(), 0) << "no update was attempted";
 }
 
 TEST_F(UpdateDialogue, AnUpdateCompletesAndTheFlashHoldsTheImage) {
@@ -82,7 +85,7 @@ TEST_F(UpdateDialogue, AnUpdateCompletesAndTheFlashHoldsTheImage) {
                              "UPDATE IN PROGRESS...\nUPDATE COMPLETED\nPress any key.\nk");
   EXPECT_EQ(console.KeysLeft(), 1U) << "never back to the menu";
   EXPECT_EQ(vexo->Unit().PacketsProgrammed(), 725U);
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
   EXPECT_EQ(world.DebugOutput().back(), "\nUPDATE COMPLETED\n")
       << "the run's lines go to the debugger output, not the console";
 }
@@ -121,7 +124,20 @@ TEST_P(UpdateEnding, TellsTheOutcomeWaitsForAKeyAndEndsWithCode0) {
   EXPECT_EQ(console.out,
             kMenu + "\nselect: 1\n" + kWarning + e.lines + "Press any key.\nk");
   EXPECT_EQ(console.KeysLeft(), 1U) << "never back to the menu";
-  EXPECT_EQ(world.OpenFiles(), 0);
+  EXPECT_EQ(world.OpenDevices(), 0);
+  EXPECT_TRUE(console.notices.empty());
+}
+
+// Another program's update holds the bridge: this one says so beside its usual line, and
+// leaves the bridge alone.
+TEST_F(UpdateDialogue, ABridgeInUseIsToldApartAndNotTouched) {
+  const auto id = world.PlugVexo(vexo);
+  world.ClaimForAnotherProcess(id, true);
+  ScriptedConsole console("19k");
+  EXPECT_EQ(Run(console), 0);
+  EXPECT_EQ(console.out, kMenu + "\nselect: 1\n" + kWarning + "DEVICE NOT FOUND\nPress any key.\nk");
+  EXPECT_EQ(console.notices, std::vector<std::string>{"the bridge is in use by another program"});
+  EXPECT_TRUE(vexo->Received().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UpdateEnding, ::testing::ValuesIn(kEndings),

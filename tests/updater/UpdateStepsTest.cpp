@@ -17,6 +17,7 @@ class LineConsole final : public Console {
  public:
   void WriteLine(std::string_view text) override { lines.emplace_back(text); }
   void Write(std::string_view text) override { lines.emplace_back(text); }
+  void WriteNotice(std::string_view text) override { lines.push_back("notice: " + std::string(text)); }
   std::optional<char> ReadKeyWithEcho() override { return std::nullopt; }
   std::optional<char> ReadKeyWithoutEcho() override { return std::nullopt; }
   [[nodiscard]] bool InputEnded() const override { return true; }
@@ -29,6 +30,7 @@ struct Script {
   bool load = true;
   int program = 0;
   std::string throwIn;  // "construct", "Init", "OpenTiloHEXFile", "TiloProgram"
+  bool inUse = false;
 };
 Script gScript;
 std::vector<std::string> gCalls;
@@ -56,6 +58,7 @@ class RecordingDevice {
     Step("Final");
     return true;
   }
+  [[nodiscard]] bool IsDeviceInUse() const { return gScript.inUse; }
 
  private:
   static void Step(const std::string& name) {
@@ -87,6 +90,9 @@ TEST_P(UpdateVexoPath, WritesItsLinesReturnsItsCodeAndCallsFinal) {
 const std::vector<std::string> kAll = {"construct", "Init", "OpenTiloHEXFile", "TiloProgram", "Final"};
 const Path kPaths[] = {
     {"NotFound", {false, true, 0, ""}, {"DEVICE NOT FOUND"}, 1, {"construct", "Init", "Final"}},
+    {"InUse", {false, true, 0, "", true},
+     {"DEVICE NOT FOUND", "notice: the bridge is in use by another program"}, 1,
+     {"construct", "Init", "Final"}},
     {"Completed", {true, true, 0, ""}, {"UPDATE IN PROGRESS...", "UPDATE COMPLETED"}, 0, kAll},
     {"ProgrammingFailed", {true, true, -1, ""}, {"UPDATE IN PROGRESS...", "UPDATE ERROR"}, -2, kAll},
     {"Refused", {true, true, 1, ""}, {"UPDATE IN PROGRESS...", "UPDATE ERROR"}, -2, kAll},

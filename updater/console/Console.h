@@ -14,6 +14,8 @@ class Console {
 
   virtual void WriteLine(std::string_view text) = 0;  // the text, then a line break
   virtual void Write(std::string_view text) = 0;      // the text alone
+  // A line beside the dialogue (standard error), which the dialogue's own lines never mix with.
+  virtual void WriteNotice(std::string_view text) = 0;
   // One key press, its character shown on the console or not; nothing once input has ended.
   virtual std::optional<char> ReadKeyWithEcho() = 0;
   virtual std::optional<char> ReadKeyWithoutEcho() = 0;

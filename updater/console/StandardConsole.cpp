@@ -10,6 +10,7 @@ namespace TiloUpdate {
 // keep their order with anything written to standard error.
 void StandardConsole::WriteLine(std::string_view text) { std::cout << text << '\n' << std::flush; }
 void StandardConsole::Write(std::string_view text) { std::cout << text << std::flush; }
+void StandardConsole::WriteNotice(std::string_view text) { std::cerr << text << '\n' << std::flush; }
 
 std::optional<char> StandardConsole::ReadKeyWithEcho() { return Read(true); }
 std::optional<char> StandardConsole::ReadKeyWithoutEcho() { return Read(false); }

@@ -10,6 +10,7 @@ class StandardConsole final : public Console {
  public:
   void WriteLine(std::string_view text) override;
   void Write(std::string_view text) override;
+  void WriteNotice(std::string_view text) override;
   std::optional<char> ReadKeyWithEcho() override;
   std::optional<char> ReadKeyWithoutEcho() override;
   [[nodiscard]] bool InputEnded() const override { return ended_; }

@@ -15,6 +15,7 @@
 namespace TiloUpdate {
 
 inline constexpr const char* kDeviceId = "Vid_04d8&Pid_f1c5";
+inline constexpr const char* kInUseNotice = "the bridge is in use by another program";
 
 // What the programming run's notice says, from the moment the run begins.
 UninterruptibleSection::Notice RemainingRunNotice();
@@ -27,6 +28,8 @@ template <class Device>
 int Update(Console& console, Device& device, std::optional<UninterruptibleSection>& programming) {
   if (!device.Init(kDeviceId, nullptr)) {
     console.WriteLine("DEVICE NOT FOUND");
+    // The dialogue's line is the same for every reason; this one is worth telling apart.
+    if (device.IsDeviceInUse()) console.WriteNotice(kInUseNotice);
     return 1;
   }
   console.WriteLine("UPDATE IN PROGRESS...");

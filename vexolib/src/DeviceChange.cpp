@@ -1,13 +1,16 @@
-// Device arrival and removal: the registration of the parent window and the re-examination
-// of the device on a device-change message.
+// Device arrival and removal: the subscription of the parent window and the re-examination of
+// the device on a device-change message.
 #include <exception>
 
+#include "../platform/Platform.h"
+#include "Codes.h"
 #include "DeviceOps.h"
 
 namespace VexoLib {
 
+using namespace codes;
+
 namespace {
-enum : std::int32_t { kNoError = 0, kUnusable = 6 };
 
 void MarkUnusable(State& d) {
   d.AttachedState = 0;
@@ -17,6 +20,7 @@ void MarkUnusable(State& d) {
 // It does not tell arrival from removal: it decides by what it finds.
 void Reexamine(State& d) {
   d.DevLastErr = kNoError;
+  d.deviceInUse = false;
   if (CheckIfPresentAndGetUSBDevicePath(d) == 0) {
     d.AttachedState = 0;
     d.AttachedButBroken = 0;
@@ -24,8 +28,10 @@ void Reexamine(State& d) {
     return;
   }
   if (d.AttachedState != 0 && d.AttachedButBroken != 1) return;  // still attached
-  if (!TestOpen(d.DetailedInterfaceDataStructure.get())) {
+  const platform::HidOpenError opened = TestOpen(d.DetailedInterfaceDataStructure);
+  if (opened != platform::HidOpenError::None) {
     // Unlike Init, a device that cannot be opened here counts as removed.
+    d.deviceInUse = opened == platform::HidOpenError::Busy;
     MarkUnusable(d);
     DeviceRemoved(d);
     d.DevLastErr = kUnusable;
@@ -44,19 +50,13 @@ void Reexamine(State& d) {
 }  // namespace
 
 void RegisterForDeviceNotifications(State& d) {
-  platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
-  filter.dbcc_size = sizeof filter;
-  filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
-  filter.dbcc_reserved = 0;
-  filter.dbcc_classguid = InterfaceClassGuid;
   try {
-    // The handle is not kept: the registration lasts as long as the window. A registration
-    // that fails (a null window, as the console passes) returns null and is ignored.
-    platform::RegisterDeviceNotificationUM(d.container_control, &filter,
-                                           platform::DEVICE_NOTIFY_WINDOW_HANDLE);
+    // The subscription lasts as long as the window. One that fails (a null window, as the
+    // console passes) is ignored.
+    platform::SubscribeToHidChanges(d.container_control);
   } catch (const platform::BindingError&) {  // NOLINT(bugprone-empty-catch)
-    // A system without the registration call is a failed registration too. Any other error
-    // (an exhausted heap) reaches Init's caller, as the library's errors do.
+    // A system without the means is a failed subscription too. Any other error (an exhausted
+    // heap) reaches Init's caller, as the library's errors do.
   }
 }
 

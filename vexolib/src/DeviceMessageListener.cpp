@@ -9,7 +9,7 @@
 
 namespace VexoLib {
 
-using namespace platform;
+using platform::WindowProc;
 
 struct DeviceMessageListener::Attachment {
   WindowProc previous;
@@ -19,12 +19,12 @@ struct DeviceMessageListener::Attachment {
 
 namespace {
 
-bool SelectsEvent(WPARAM wParam) {
-  switch (static_cast<DWORD>(wParam)) {
-    case DBT_DEVICEARRIVAL:
-    case DBT_DEVICEREMOVEPENDING:
-    case DBT_DEVICEREMOVECOMPLETE:
-    case DBT_CONFIGCHANGED:
+bool SelectsEvent(std::uintptr_t wParam) {
+  switch (static_cast<std::uint32_t>(wParam)) {
+    case platform::kDbtDeviceArrival:
+    case platform::kDbtDeviceRemovePending:
+    case platform::kDbtDeviceRemoveComplete:
+    case platform::kDbtConfigChanged:
       return true;
     default:
       return false;
@@ -36,9 +36,11 @@ bool SelectsEvent(WPARAM wParam) {
 struct ListenerProc {
   std::shared_ptr<DeviceMessageListener::Attachment> attachment;
 
-  LRESULT operator()(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) const {
-    const LRESULT result = attachment->previous ? attachment->previous(window, msg, wParam, lParam) : 0;
-    if (msg == WM_DEVICECHANGE && SelectsEvent(wParam)) {
+  std::intptr_t operator()(platform::WindowHandle window, std::uint32_t msg,
+                           std::uintptr_t wParam, std::intptr_t lParam) const {
+    const std::intptr_t result =
+        attachment->previous ? attachment->previous(window, msg, wParam, lParam) : 0;
+    if (msg == platform::kWmDeviceChange && SelectsEvent(wParam)) {
       DeviceMessageWorker worker;
       {
         std::lock_guard lock(attachment->mutex);
@@ -56,7 +58,7 @@ DeviceMessageListener::DeviceMessageListener(WindowHandle form, DeviceMessageWor
     : window_(form), attachment_(std::make_shared<Attachment>()) {
   if (!fn) throw std::invalid_argument("A device-message listener needs a worker.");
   attachment_->worker = std::move(fn);
-  attachment_->previous = SubclassWindowUM(form, ListenerProc{attachment_});
+  attachment_->previous = platform::SubclassWindow(form, ListenerProc{attachment_});
   if (!attachment_->previous) {
     attachment_->worker = nullptr;
     throw std::invalid_argument("No such window to listen to.");
@@ -70,11 +72,11 @@ DeviceMessageListener::~DeviceMessageListener() {
   }
   // Put the previous procedure back, unless someone subclassed the window after us: then
   // their procedure stays, and ours, still in their chain, only passes messages on.
-  WindowProc current = SubclassWindowUM(window_, attachment_->previous);
+  WindowProc current = platform::SubclassWindow(window_, attachment_->previous);
   if (!current) return;  // the window is gone
   const auto* mine = current.target<ListenerProc>();
   if (mine == nullptr || mine->attachment != attachment_) {
-    SubclassWindowUM(window_, std::move(current));
+    platform::SubclassWindow(window_, std::move(current));
   }
 }
 

@@ -1,27 +1,26 @@
+// The test open of Init and DeviceChange: the device path opened for writing, then for
+// reading, and both closed again.
 #include "../platform/Platform.h"
 #include "DeviceOps.h"
 
 namespace VexoLib {
 
-using namespace platform;
+using platform::HidAccess;
+using platform::HidOpenError;
+using platform::HidUse;
 
-bool TestOpen(const DetailRecord* record) {
-  const std::u16string path = record != nullptr ? record->DevicePath() : std::u16string();
-  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE write = CreateFileW(path.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (GetLastError() != ERROR_SUCCESS) {
-    if (write != InvalidHandle()) CloseHandle(write);
-    return false;
-  }
-  HANDLE read = CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (GetLastError() != ERROR_SUCCESS) {
-    if (read != InvalidHandle()) CloseHandle(read);
-    CloseHandle(write);
-    return false;
-  }
-  CloseHandle(write);
-  CloseHandle(read);
-  return true;
+std::string PathOf(const DevicePathRecord& record) { return record ? *record : std::string(); }
+
+HidOpenError TestOpen(const DevicePathRecord& record) {
+  const std::string path = PathOf(record);
+  auto write = platform::OpenHid(path, HidAccess::Write, HidUse::Probe);
+  if (write.error != HidOpenError::None) return write.error;
+  auto read = platform::OpenHid(path, HidAccess::Read, HidUse::Probe);
+  if (read.error != HidOpenError::None) return read.error;
+  // The write handle closes first, then the read handle.
+  write.device.reset();
+  read.device.reset();
+  return HidOpenError::None;
 }
 
 }  // namespace VexoLib

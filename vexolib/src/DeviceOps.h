@@ -18,9 +18,11 @@ std::int32_t CheckIfPresentAndGetUSBDevicePath(State& d);
 // DevLastErr is still 0 at the end.
 bool GetTargetInfo(State& d);
 
-// DeviceOpen.cpp: opens the device path for writing, then for reading, and closes both; true
-// when both opened (each judged by the last-error code right after the open).
-bool TestOpen(const DetailRecord* record);
+// DeviceOpen.cpp: opens the device path for writing, then for reading, and closes both; None
+// when both opened, else the first failure.
+platform::HidOpenError TestOpen(const DevicePathRecord& record);
+// The record's path; empty when there is none.
+std::string PathOf(const DevicePathRecord& record);
 
 // Lifecycle.cpp
 void DeviceRemoved(State& d);
@@ -30,7 +32,7 @@ void DeviceAttached(State& d);
 void InitializeComponent(State& d);
 void StartSupervision(State& d);
 
-// DeviceChange.cpp: registers the parent window for device-interface notifications.
+// DeviceChange.cpp: subscribes the parent window to the arrival and removal of HID interfaces.
 void RegisterForDeviceNotifications(State& d);
 
 // MessageBox.cpp: the modal box of background errors: the text alone, no caption, OK.
@@ -45,14 +47,9 @@ inline constexpr std::int32_t kPacketSize = 64;
 // UpdateTimer.cpp: stops the update timer for good (destruction).
 void StopUpdateTimer(State& d);
 
-// ProgrammingRun.cpp and Exchanges.cpp: abandon what still runs, cancelling its transfers, so
-// that its thread ends by itself soon (destruction).
-void AbandonProgramming(State& d);
-void AbandonExchanges(State& d);
-inline void AbandonRuns(State& d) {
-  AbandonProgramming(d);
-  AbandonExchanges(d);
-}
+// Abandons what still runs, cancelling its transfers, and waits until each run's thread has
+// finished (destruction).
+inline void AbandonRuns(State& d) { d.runs.AbandonAll(); }
 
 // For the events raised from the library's own code paths (the update timer).
 struct DeviceAccess {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "DetailRecord.h"
 #include "HandlerList.h"
+#include "runs/RunControl.h"
 #include "MemoryRegion.h"
 #include "component/BackgroundWorker.h"
 #include "component/Thread.h"
@@ -24,10 +24,10 @@ namespace VexoLib {
 
 class DeviceMessageListener;
 class UpdateTimerHandle;
-class ExchangeRuns;
-namespace programming {
-class RunList;
-}
+
+// The device-path record: the path of the interface discovery found, shared with every thread
+// that still opens it while discovery replaces or drops the member.
+using DevicePathRecord = std::shared_ptr<const std::string>;
 
 // A thread reference of the device object: empty, or the thread of the last run of one kind.
 class ThreadSlot {
@@ -84,7 +84,7 @@ struct VexoDevice::State {
   std::atomic<std::uint8_t> TiloProgramThreadResults{0};
   std::atomic<std::uint8_t> applicationState{0};
   std::atomic<bool> read_request_available{false};
-  std::shared_ptr<DetailRecord> DetailedInterfaceDataStructure;
+  DevicePathRecord DetailedInterfaceDataStructure;
   std::unique_ptr<BackgroundWorker> SysManager;
   IContainer* components = nullptr;  // disposed with the object when set; nothing sets it
 
@@ -100,11 +100,13 @@ struct VexoDevice::State {
   std::vector<std::shared_ptr<Thread>> threads;
   void Keep(const std::shared_ptr<Thread>& thread);
 
-  // The write and read requests that may still be under way, so that destruction can abandon
-  // them; made by the first request.
-  std::shared_ptr<ExchangeRuns> exchangeRuns;
-  // Likewise the programming runs; made by the first run.
-  std::shared_ptr<programming::RunList> programmingRuns;
+  // Whether the last Init or DeviceChange found the device held by another process's
+  // programming run.
+  std::atomic<bool> deviceInUse{false};
+
+  // The requests and programming runs that may still be under way, so that destruction can
+  // abandon them.
+  RunList runs;
 
   // Size of the memory image in bytes, from the region record.
   [[nodiscard]] std::size_t ImageSize() const {
@@ -112,10 +114,7 @@ struct VexoDevice::State {
   }
 };
 
-// The record value of the identifier the console program passes.
+// The identifier the console program passes.
 inline constexpr const char* kVexoDeviceId = "Vid_04d8&Pid_f1c5";
-// The HID device-interface class.
-inline constexpr platform::GUID InterfaceClassGuid{
-    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 
 }  // namespace VexoLib

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <new>
 
+#include "Codes.h"
 #include "DeviceOps.h"
-#include "io/Transfer.h"
 
 namespace VexoLib {
 
 namespace {
 
-enum : std::int32_t { kNoError = 0, kCannotOpen = 2, kUnusable = 6 };
+using namespace codes;
 
 enum class Decision { NotFound, CannotOpen, NoAnswer, WrongMode, Attached };
 
@@ -34,7 +34,11 @@ void Apply(State& d, Decision decision) {
 
 Decision Examine(State& d) {
   if (CheckIfPresentAndGetUSBDevicePath(d) == 0) return Decision::NotFound;
-  if (!TestOpen(d.DetailedInterfaceDataStructure.get())) return Decision::CannotOpen;
+  const platform::HidOpenError opened = TestOpen(d.DetailedInterfaceDataStructure);
+  if (opened != platform::HidOpenError::None) {
+    d.deviceInUse = opened == platform::HidOpenError::Busy;
+    return Decision::CannotOpen;
+  }
   d.AttachedState = 1;
   d.AttachedButBroken = 0;
   if (!GetTargetInfo(d)) return Decision::NoAnswer;
@@ -58,6 +62,7 @@ bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
   d.AttachedButBroken = 0;
   d.RunMode = -1;
   d.DetailedInterfaceDataStructure.reset();
+  d.deviceInUse = false;
 
   d.tiloMemoryRegion =
       std::make_shared<const _MEMORY_REGION>(
@@ -66,8 +71,8 @@ bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
   d.pTiloData = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[imageSize]);
   std::fill_n(d.pTiloData.get(), imageSize, kBlankByte);
 
-  d.wr_buffer = std::make_shared<std::vector<std::uint8_t>>(kReportSize, 0);
-  d.rd_buffer = std::make_shared<std::vector<std::uint8_t>>(kReportSize, 0);
+  d.wr_buffer = std::make_shared<std::vector<std::uint8_t>>(platform::kHidReportSize, 0);
+  d.rd_buffer = std::make_shared<std::vector<std::uint8_t>>(platform::kHidReportSize, 0);
   d.read_request_available = false;
 
   RegisterForDeviceNotifications(d);

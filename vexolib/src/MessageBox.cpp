@@ -1,12 +1,8 @@
 #include "../platform/Platform.h"
-#include "../platform/Utf16.h"
 #include "DeviceOps.h"
 
 namespace VexoLib {
 
-void ShowErrorMessage(const std::string& text) {
-  const std::u16string wide = platform::Utf8ToUtf16(text);
-  platform::MessageBoxW(nullptr, wide.c_str(), nullptr, platform::MB_OK);
-}
+void ShowErrorMessage(const std::string& text) { platform::ShowMessageBox(text); }
 
 }  // namespace VexoLib

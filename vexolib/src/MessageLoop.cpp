@@ -7,24 +7,31 @@
 
 namespace VexoLib {
 
-int RunMessageLoop() { return platform::RunMessageLoopUM(); }
-bool PumpMessages() { return platform::PumpMessagesUM(); }
-void PostQuit(int exitCode) { platform::PostQuitMessageUM(exitCode); }
+// The message codes a host sees are the ones the platform posts.
+static_assert(kWmDeviceChange == platform::kWmDeviceChange);
+static_assert(kDbtDeviceArrival == platform::kDbtDeviceArrival);
+static_assert(kDbtDeviceRemovePending == platform::kDbtDeviceRemovePending);
+static_assert(kDbtDeviceRemoveComplete == platform::kDbtDeviceRemoveComplete);
+static_assert(kDbtConfigChanged == platform::kDbtConfigChanged);
+
+int RunMessageLoop() { return platform::RunMessageLoop(); }
+bool PumpMessages() { return platform::PumpMessages(); }
+void PostQuit(int exitCode) { platform::PostQuit(exitCode); }
 
 MessageWindow::MessageWindow(Handler handler)
-    : handle_(platform::CreateMessageWindowUM(
-          [handler = std::move(handler)](platform::HWND window, platform::UINT msg,
-                                         platform::WPARAM wParam,
-                                         platform::LPARAM lParam) -> platform::LRESULT {
+    : handle_(platform::CreateMessageWindow(
+          [handler = std::move(handler)](platform::WindowHandle window, std::uint32_t msg,
+                                         std::uintptr_t wParam,
+                                         std::intptr_t lParam) -> std::intptr_t {
             return handler ? handler(window, msg, wParam, lParam) : 0;
           })) {
   if (handle_ == nullptr) throw std::runtime_error("Cannot create a message window.");
 }
 
-MessageWindow::~MessageWindow() { platform::DestroyWindowUM(handle_); }
+MessageWindow::~MessageWindow() { platform::DestroyMessageWindow(handle_); }
 
 bool MessageWindow::Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) const {
-  return platform::PostMessageW(handle_, msg, wParam, lParam) != platform::FALSE;
+  return platform::PostWindowMessage(handle_, msg, wParam, lParam);
 }
 
 }  // namespace VexoLib

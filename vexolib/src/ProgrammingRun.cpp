@@ -3,43 +3,34 @@
 #include <cstdio>
 #include <memory>
 
+#include "Codes.h"
 #include "DeviceOps.h"
-#include "programming/Commands.h"
-#include "programming/Exchange.h"
+#include "programming/Frames.h"
 #include "programming/PacketWalk.h"
-#include "programming/RunControl.h"
+#include "programming/RunIo.h"
 
 namespace VexoLib {
 
-using namespace platform;
+using namespace codes;
 using namespace programming;
+using platform::WriteDebugText;
 
 namespace {
 
-constexpr DWORD kBlockingWaitMs = 600000;
-constexpr DWORD kAbandonGraceMs = 1000;
-constexpr DWORD kModePauseMs = 5000;    // after the update request and after the erase
-constexpr DWORD kPacketPauseMs = 50;    // after every packet and program complete
+// A blocking caller that abandoned its run waits this long for it to end: its transfers are
+// cancelled, so it ends at once unless the system is slow to give one up.
+constexpr std::uint32_t kAbandonGraceMs = 1000;
+constexpr std::int32_t kNoProgress = -1;
 
-enum : std::uint8_t {
-  kRequested = 0,
-  kCompleted = 1,
-  kFailed = 2,
-  kErasing = 5,
-  kSendingPackets = 6,
-  kAbandoned = 7,
-};
-constexpr std::uint8_t kProgramming = 2;  // applicationState
-
-constexpr ExchangeTexts kUpdateRequestTexts{"UPDATE REQUEST READ ERROR\n",
+constexpr FrameTexts kUpdateRequestTexts{"UPDATE REQUEST READ ERROR\n",
                                             "UPDATE REQUEST READ TIMEOUT\n",
                                             "UPDATE REQUEST WRONG ANSWER\n"};
-constexpr ExchangeTexts kEraseTexts{"ERASE DEVICE READ ERROR\n", "ERASE DEVICE READ TIMEOUT\n",
+constexpr FrameTexts kEraseTexts{"ERASE DEVICE READ ERROR\n", "ERASE DEVICE READ TIMEOUT\n",
                                     "ERASE DEVICE WRONG ANSWER\n"};
-constexpr ExchangeTexts kProgramCompleteTexts{"PROGRAM COMPLETE READ ERROR\n",
+constexpr FrameTexts kProgramCompleteTexts{"PROGRAM COMPLETE READ ERROR\n",
                                               "PROGRAM COMPLETE READ TIMEOUT\n",
                                               "\nPROGRAM COMPLETE WRONG ANSWER"};
-constexpr ExchangeTexts kProgramDeviceTexts{"PROGRAM DEVICE READ ERROR\n",
+constexpr FrameTexts kProgramDeviceTexts{"PROGRAM DEVICE READ ERROR\n",
                                             "PROGRAM DEVICE READ TIMEOUT\n",
                                             "\nPROGRAM DEVICE WRONG ANSWER"};
 
@@ -49,23 +40,22 @@ struct RunInputs {
   std::shared_ptr<const _MEMORY_REGION> region;
   std::shared_ptr<std::uint8_t[]> image;
   std::size_t imageSize = 0;
-  std::shared_ptr<DetailRecord> record;
+  DevicePathRecord record;
   std::shared_ptr<RunControl> control;
-  std::shared_ptr<RunList> runs;  // the device object's, which the run leaves at its end
 };
 
 enum class Ending { Completed, Failed, Abandoned };
 
 // Exchange, then pause; false when the run is to stop.
 bool Step(Ending& ending, RunIo& io, RunControl& control, const Report& command,
-          const ExchangeTexts& texts, DWORD pauseMs) {
-  switch (io.Exchange(command, texts)) {
-    case ExchangeResult::Answered:
+          const FrameTexts& texts, std::uint32_t pauseMs) {
+  switch (io.Send(command, texts)) {
+    case FrameResult::Answered:
       break;
-    case ExchangeResult::Failed:
+    case FrameResult::Failed:
       ending = Ending::Failed;
       return false;
-    case ExchangeResult::Abandoned:
+    case FrameResult::Abandoned:
       ending = Ending::Abandoned;
       return false;
   }
@@ -79,17 +69,15 @@ bool Step(Ending& ending, RunIo& io, RunControl& control, const Report& command,
 void WriteProgress(std::uint32_t address) {
   char line[255];
   std::snprintf(line, sizeof line, "0x%X\n", address);
-  OutputDebugStringA(line);
+  WriteDebugText(line);
 }
 
-// Steps 2 to 8 of the run, up to the closing program complete and its pause; the handles and
-// the event close when it returns.
+// Steps 2 to 8 of the run, up to the closing program complete and its pause; the handles
+// close when it returns.
 Ending Converse(State& d, const RunInputs& in) {
   RunControl& control = *in.control;
-  const std::u16string path = in.record ? in.record->DevicePath() : std::u16string();
-  RunIo io(path, control);
-  if (!io.HasEvent()) return Ending::Failed;
-  if (!control.Store(d.TiloProgramThreadResults, kErasing)) return Ending::Abandoned;
+  RunIo io(PathOf(in.record), control);
+  if (!control.Publish([&] { d.TiloProgramThreadResults = kRunErasing; })) return Ending::Abandoned;
 
   Ending ending = Ending::Completed;
   Report command{};
@@ -97,17 +85,19 @@ Ending Converse(State& d, const RunInputs& in) {
   if (!Step(ending, io, control, command, kUpdateRequestTexts, kModePauseMs)) return ending;
 
   PutShortCommand(command, _TILO_COMMAND::TiloEraseDevice);
-  switch (io.Exchange(command, kEraseTexts)) {
-    case ExchangeResult::Answered:
+  switch (io.Send(command, kEraseTexts)) {
+    case FrameResult::Answered:
       break;
-    case ExchangeResult::Failed:
+    case FrameResult::Failed:
       return Ending::Failed;
-    case ExchangeResult::Abandoned:
+    case FrameResult::Abandoned:
       return Ending::Abandoned;
   }
-  OutputDebugStringA("\nERASE COMPLETED\n");
+  WriteDebugText("\nERASE COMPLETED\n");
   if (!control.Pause(kModePauseMs)) return Ending::Abandoned;
-  if (!control.Store(d.TiloProgramThreadResults, kSendingPackets)) return Ending::Abandoned;
+  if (!control.Publish([&] { d.TiloProgramThreadResults = kRunSendingPackets; })) {
+    return Ending::Abandoned;
+  }
 
   PacketWalk walk(in.region->start(), in.region->size(), {in.image.get(), in.imageSize});
   bool pending = false;  // blank packets were skipped since the last one sent
@@ -132,7 +122,7 @@ Ending Converse(State& d, const RunInputs& in) {
       }
     }
     const auto percent = static_cast<std::int32_t>(walk.Walked() * 100 / walk.Positions());
-    if (!control.Store(d.programmingProgress, percent)) return Ending::Abandoned;
+    if (!control.Publish([&] { d.programmingProgress = percent; })) return Ending::Abandoned;
   }
 
   // Bytes 8 to 64 still hold what the walk left there; the unit looks at bytes 0 to 7 only.
@@ -141,27 +131,39 @@ Ending Converse(State& d, const RunInputs& in) {
   return ending;
 }
 
+// Holds the device against other processes for the whole run. A device that another
+// process's run holds is not touched at all; one that cannot be claimed for another reason
+// cannot be opened either, and the run's opens then show that as before.
+Ending ClaimAndConverse(State& d, const RunInputs& in) {
+  const auto claimed = platform::ClaimHidInterface(PathOf(in.record));
+  if (claimed.error == platform::HidOpenError::Busy) return Ending::Failed;
+  return Converse(d, in);
+}
+
 void TiloProgramThreadStart(State& d, const RunInputs& in) {
-  OutputDebugStringA("\nUPDATE STARTED\n");
-  const Ending ending = in.control->Store(d.programmingProgress, 0) ? Converse(d, in)
-                                                                    : Ending::Abandoned;
+  WriteDebugText("\nUPDATE STARTED\n");
+  RunControl& control = *in.control;
+  const Ending ending = control.Publish([&] { d.programmingProgress = 0; })
+                            ? ClaimAndConverse(d, in)
+                            : Ending::Abandoned;
   // An abandoned run ends quietly: its caller has taken over its members.
+  const auto end = [&](std::uint8_t outcome) {
+    return control.End(outcome, [&] {
+      d.TiloProgramThreadResults = outcome;
+      d.programmingProgress = kNoProgress;
+    });
+  };
   switch (ending) {
     case Ending::Completed:
-      if (in.control->End(d.TiloProgramThreadResults, d.programmingProgress, kCompleted)) {
-        OutputDebugStringA("\nUPDATE COMPLETED\n");
-      }
+      if (end(kRunCompleted)) WriteDebugText("\nUPDATE COMPLETED\n");
       break;
     case Ending::Failed:
-      if (in.control->End(d.TiloProgramThreadResults, d.programmingProgress, kFailed)) {
-        OutputDebugStringA("\nUPDATE FAILED\n");
-      }
+      if (end(kRunFailed)) WriteDebugText("\nUPDATE FAILED\n");
       break;
     case Ending::Abandoned:
       break;
   }
-  in.runs->Forget(in.control.get());
-  in.control->Finished();
+  control.Finished();
 }
 
 }  // namespace
@@ -169,8 +171,8 @@ void TiloProgramThreadStart(State& d, const RunInputs& in) {
 std::int32_t VexoDevice::TiloProgram(bool blocking) {
   State& d = *d_;
   if (d.RunMode != 0) return 1;
-  d.applicationState = kProgramming;
-  d.TiloProgramThreadResults = kRequested;
+  d.applicationState = kStateProgramming;
+  d.TiloProgramThreadResults = kRunRequested;
   if (d.TiloProgramThread.Running()) return -2;
 
   RunInputs in;
@@ -180,43 +182,30 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
   in.record = d.DetailedInterfaceDataStructure;
   // Before Init and after Final there is no image to program: a run that fails at once.
   if (!in.region || !in.image) {
-    d.TiloProgramThreadResults = kFailed;
+    d.TiloProgramThreadResults = kRunFailed;
     return -1;
   }
   in.control = std::make_shared<RunControl>();
-  if (!d.programmingRuns) d.programmingRuns = std::make_shared<RunList>();
-  in.runs = d.programmingRuns;
-  in.runs->Add(in.control);
+  d.runs.Add(in.control);
   State* state = &d;
-  std::shared_ptr<Thread> thread;
-  try {
-    thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
-  } catch (...) {
-    in.runs->Forget(in.control.get());
-    throw;
-  }
+  auto thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
   d.TiloProgramThread.Set(thread);
   d.Keep(thread);
   if (!blocking) return 0;
 
   // The run's own outcome, not the member: the supervision worker may have settled that.
   std::optional<std::uint8_t> outcome;
-  if (thread->WaitFor(kBlockingWaitMs)) {
+  if (thread->WaitFor(kBlockingRunWaitMs)) {
     outcome = in.control->Outcome();
   } else {
     outcome = in.control->Abandon();
     if (!outcome) {
-      d.TiloProgramThreadResults = kAbandoned;
-      d.programmingProgress = -1;
-      // An abandoned run ends at once; this only catches a write that slipped past the cancel.
+      d.TiloProgramThreadResults = kRunAbandoned;
+      d.programmingProgress = kNoProgress;
       in.control->AwaitFinish(kAbandonGraceMs);
     }
   }
-  return outcome == kCompleted ? 0 : -1;
-}
-
-void AbandonProgramming(State& d) {
-  if (d.programmingRuns) d.programmingRuns->AbandonAll();
+  return outcome == kRunCompleted ? 0 : -1;
 }
 
 }  // namespace VexoLib

@@ -2,28 +2,28 @@
 // outcome of the exchange or programming run started last.
 #include <exception>
 
+#include "Codes.h"
 #include "DeviceOps.h"
 
 namespace VexoLib {
 
+using namespace codes;
+
 namespace {
 
-constexpr platform::DWORD kWorkerPauseMs = 200;
 // How long a new Init waits for the worker that Final asked to stop. It ends within one
 // settling step, its pause ending at once on the request; a settling step held up longer (by a
 // message box the user has not closed) lets the start fail as a second start does.
-constexpr platform::DWORD kStoppingWorkerWaitMs = 1000;
-constexpr std::uint8_t kSettled = 255;
-enum : std::uint8_t { kStateWrite = 0, kStateRead = 1, kStateProgram = 2 };
+constexpr std::uint32_t kStoppingWorkerWaitMs = 1000;
 
 void SettleWrite(State& d) {
-  d.applicationState = kSettled;
+  d.applicationState = kStateIdle;
   d.WriteRequestThreadResults = kSettled;
   d.WriteRequestThread.Clear();
 }
 
 void SettleRead(State& d) {
-  d.applicationState = kSettled;
+  d.applicationState = kStateIdle;
   d.ReadRequestThreadResults = kSettled;
   d.ReadRequestThread.Clear();
 }
@@ -34,23 +34,27 @@ void ApplicationProcess(State& d) {
   switch (d.applicationState.load()) {
     case kStateWrite: {
       const auto result = d.WriteRequestThreadResults.load();
-      if (result >= 1 && result <= 3) SettleWrite(d);
+      if (result == kWriteEnded || result == kWriteFailed || result == kWriteAbandoned) {
+        SettleWrite(d);
+      }
       break;
     }
     case kStateRead: {
       const auto result = d.ReadRequestThreadResults.load();
-      if (result == 1) {
+      if (result == kReadEnded) {
         SettleRead(d);
         d.read_request_available = true;
-      } else if (result >= 2 && result <= 4) {
+      } else if (result == kAnswerMissing || result == kRequestNotSent ||
+                 result == kReadAbandoned) {
         SettleRead(d);
       }
       break;
     }
-    case kStateProgram: {
+    case kStateProgramming: {
+      // Every code but those of a run under way settles.
       const auto result = d.TiloProgramThreadResults.load();
-      if (result != 0 && result != 5 && result != 6) {
-        d.applicationState = kSettled;
+      if (result != kRunRequested && result != kRunErasing && result != kRunSendingPackets) {
+        d.applicationState = kStateIdle;
         d.TiloProgramThreadResults = kSettled;
         d.TiloProgramThread.Clear();
       }

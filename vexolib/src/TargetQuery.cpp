@@ -1,29 +1,25 @@
 // Asks the Vexo device for its firmware version and run mode in one request and answer.
-#include <array>
+#include <algorithm>
 #include <string>
 
 #include "../platform/Platform.h"
+#include "Codes.h"
 #include "DeviceOps.h"
-#include "io/Transfer.h"
 
 namespace VexoLib {
 
-using namespace platform;
+using namespace codes;
+using platform::HidAccess;
+using platform::HidOpenError;
+using platform::HidReport;
+using platform::HidUse;
+using platform::TransferResult;
 
 namespace {
 
-constexpr DWORD kQueryWaitMs = 10000;
 constexpr std::uint8_t kTargetInfoCode = 0xCC;
 
-enum : std::int32_t {
-  kNoError = 0,
-  kTimedOut = 1,
-  kCannotOpen = 2,
-  kWriteFailed = 3,
-  kReadFailed = 4,
-};
-
-std::string VersionText(const Report& answer) {
+std::string VersionText(const HidReport& answer) {
   return std::to_string(answer[3]) + "." + std::to_string(answer[4]) + "." +
          std::to_string(answer[5]) + "." + std::to_string(answer[6]);
 }
@@ -32,56 +28,55 @@ std::string VersionText(const Report& answer) {
 
 bool GetTargetInfo(State& d) {
   d.DevLastErr = kNoError;
-  const auto record = d.DetailedInterfaceDataStructure;
-  const std::u16string path = record ? record->DevicePath() : std::u16string();
+  const std::string path = PathOf(d.DetailedInterfaceDataStructure);
 
-  DeviceHandle write = DeviceHandle::Open(path, GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
-  if (!write.Opened()) {
+  // Both handles are open before the request goes out; the read handle closes first.
+  auto write = platform::OpenHid(path, HidAccess::Write, HidUse::Transfers);
+  if (write.error != HidOpenError::None) {
+    if (write.error == HidOpenError::Busy) d.deviceInUse = true;
     d.DevLastErr = kCannotOpen;
     return false;
   }
-  DeviceHandle read = DeviceHandle::Open(path, GENERIC_READ, FILE_FLAG_OVERLAPPED);
-  if (!read.Opened()) {
+  auto read = platform::OpenHid(path, HidAccess::Read, HidUse::Transfers);
+  if (read.error != HidOpenError::None) {
+    if (read.error == HidOpenError::Busy) d.deviceInUse = true;
     d.DevLastErr = kCannotOpen;
     return false;
   }
 
-  // Declared after the handles, so that they end first: each cancels and waits for its own
-  // transfer before its buffer and event go, and the handles close after.
-  OverlappedTransfer reading(read, /*manualReset=*/true);
-  OverlappedTransfer writing(write, /*manualReset=*/true);
-
-  Report request{};
+  HidReport request{};
   request[1] = kTargetInfoCode;
   std::fill(request.begin() + 2, request.end(), std::uint8_t{0xFF});
+  switch (write.device->Write(request, kQueryWaitMs)) {
+    case TransferResult::FailedAtOnce:
+      d.DevLastErr = kQueryWriteFailed;
+      return false;
+    case TransferResult::TimedOut:
+      d.DevLastErr = kQueryTimedOut;
+      return false;
+    case TransferResult::Done:
+    case TransferResult::Ended:  // ended either way: how it ended is not looked at
+      break;
+  }
 
-  if (writing.StartWrite(request) == TransferStart::Failed) {
-    d.DevLastErr = kWriteFailed;
-    return false;
+  HidReport answer{};  // byte 0, the report ID, is 0 before the read
+  switch (read.device->Read(answer, kQueryWaitMs)) {
+    case TransferResult::FailedAtOnce:
+      d.DevLastErr = kQueryReadFailed;
+      return false;
+    case TransferResult::TimedOut:
+      d.DevLastErr = kQueryTimedOut;
+      return false;
+    case TransferResult::Done:
+    case TransferResult::Ended:  // a read that ended without a report leaves `answer` as it was
+      break;
   }
-  if (!writing.Wait(kQueryWaitMs)) {
-    d.DevLastErr = kTimedOut;
-    return false;
-  }
-  writing.Collect(/*wait=*/true);
-
-  Report& answer = reading.Buffer();
-  answer[0] = 0;
-  if (reading.StartRead() == TransferStart::Failed) {
-    d.DevLastErr = kReadFailed;
-    return false;
-  }
-  if (!reading.Wait(kQueryWaitMs)) {
-    d.DevLastErr = kTimedOut;
-    return false;
-  }
-  reading.Collect(/*wait=*/true);
 
   if (answer[1] == kTargetInfoCode) {
     d.fw_version = VersionText(answer);
     d.RunMode = answer[8];
   }
-  return d.DevLastErr == kNoError;
+  return true;
 }
 
 }  // namespace VexoLib

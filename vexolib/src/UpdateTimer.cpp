@@ -12,12 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include "Codes.h"
 #include "DeviceOps.h"
 
 namespace VexoLib {
 
 namespace {
-constexpr platform::UINT kTickIntervalMs = 100;
 constexpr std::int32_t kNoProgrammingRun = -1;
 }  // namespace
 
@@ -32,33 +32,30 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
 
   // After this, no tick touches the device object.
   void Stop() {
-    platform::HANDLE idle = nullptr;
+    std::shared_ptr<platform::Event> idle;
     {
       std::lock_guard lock(mutex_);
       d_ = nullptr;
       Disable();
       if (ticking_ && tickThread_ != std::this_thread::get_id()) {
-        idle = platform::CreateEventW(nullptr, platform::TRUE, platform::FALSE, nullptr);
+        idle = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
         idleEvent_ = idle;
       }
     }
-    if (idle != nullptr) {
-      platform::WaitForSingleObject(idle, platform::INFINITE);
-      platform::CloseHandle(idle);
-    }
+    if (idle) idle->Wait(platform::kForever);
   }
 
  private:
   void Enable() {
     if (d_ == nullptr || timer_ != 0) return;
     std::weak_ptr<UpdateTimerHandle> self = weak_from_this();
-    timer_ = platform::SetTimerUM(kTickIntervalMs, [self] {
+    timer_ = platform::SetThreadTimer(codes::kTickIntervalMs, [self] {
       if (auto handle = self.lock()) handle->Tick();
     });
   }
 
   void Disable() {
-    if (timer_ != 0) platform::KillTimerUM(timer_);
+    if (timer_ != 0) platform::KillThreadTimer(timer_);
     timer_ = 0;
   }
 
@@ -75,9 +72,9 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
     const bool clean = Run(*d);
     std::lock_guard lock(mutex_);
     ticking_ = false;
-    if (idleEvent_ != nullptr) {
-      platform::SetEvent(idleEvent_);
-      idleEvent_ = nullptr;
+    if (idleEvent_) {
+      idleEvent_->Set();
+      idleEvent_.reset();
     }
     if (clean) Enable();  // UpdateTimer_Start; nothing when stopped meanwhile
   }
@@ -142,10 +139,10 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
 
   std::mutex mutex_;
   State* d_;  // null once stopped
-  std::uintptr_t timer_ = 0;
+  platform::TimerId timer_ = 0;
   bool ticking_ = false;
   std::thread::id tickThread_;
-  platform::HANDLE idleEvent_ = nullptr;  // set while Stop waits for a tick to end
+  std::shared_ptr<platform::Event> idleEvent_;  // while Stop waits for a tick to end
   std::int32_t lastProgress_ = kNoProgrammingRun;  // the tick's own
 };
 

@@ -2,7 +2,6 @@
 #include "vexolib/VexoDevice.h"
 
 #include "DeviceOps.h"
-#include "io/Transfer.h"
 
 namespace VexoLib {
 
@@ -60,6 +59,7 @@ bool VexoDevice::IsBusy() const {
 }
 std::string VexoDevice::DEVICE_ID() const { return d_->device_id; }
 bool VexoDevice::IsDeviceAttached() const { return d_->is_device_attached; }
+bool VexoDevice::IsDeviceInUse() const { return d_->deviceInUse; }
 std::int32_t VexoDevice::DeviceLastError() { return d_->DevLastErr.exchange(0); }
 std::int32_t VexoDevice::RunningMode() const { return d_->running_mode; }
 std::string VexoDevice::FirmwareVersion() const { return d_->fw_version; }

@@ -72,6 +72,10 @@ class VEXOLIB_API VexoDevice : public Component {
   [[nodiscard]] bool IsBusy() const;
   [[nodiscard]] std::string DEVICE_ID() const;
   [[nodiscard]] bool IsDeviceAttached() const;
+  // True when the last Init or DeviceChange found the device held by another program's
+  // programming run (Init then returns false with DeviceLastError 2); that program's update
+  // is not disturbed.
+  [[nodiscard]] bool IsDeviceInUse() const;
   // Reads and clears the last error code.
   std::int32_t DeviceLastError();
   [[nodiscard]] std::int32_t RunningMode() const;

@@ -13,22 +13,22 @@ World* gCurrent = nullptr;
 constexpr std::size_t kInputQueueLimit = 64;  // reports a handle keeps before it drops the oldest
 }  // namespace
 
-InterfaceSpec VexoInterface(std::shared_ptr<emulator::VexoBridge> device, std::u16string path) {
+InterfaceSpec VexoInterface(std::shared_ptr<emulator::VexoBridge> device, std::string path) {
   InterfaceSpec spec;
   spec.devicePath = std::move(path);
-  spec.hardwareIds = {u"HID\\VID_04D8&PID_F1C5&REV_0100", u"HID\\VID_04D8&PID_F1C5",
-                      u"HID_DEVICE_UP:FF00_U:0001", u"HID_DEVICE"};
+  spec.hardwareIds = {"HID\\VID_04D8&PID_F1C5&REV_0100", "HID\\VID_04D8&PID_F1C5",
+                      "HID_DEVICE_UP:FF00_U:0001", "HID_DEVICE"};
   spec.device = std::move(device);
   return spec;
 }
 
-InterfaceSpec OtherHidInterface(const std::u16string& vidPid, std::u16string path) {
+InterfaceSpec OtherHidInterface(const std::string& vidPid, std::string path) {
   InterfaceSpec spec;
   spec.devicePath = std::move(path);
-  const std::u16string vid = vidPid.substr(0, 4);
-  const std::u16string pid = vidPid.size() >= 8 ? vidPid.substr(4, 4) : u"0000";
-  spec.hardwareIds = {u"HID\\VID_" + vid + u"&PID_" + pid + u"&REV_0001",
-                      u"HID\\VID_" + vid + u"&PID_" + pid, u"HID_DEVICE"};
+  const std::string vid = vidPid.substr(0, 4);
+  const std::string pid = vidPid.size() >= 8 ? vidPid.substr(4, 4) : "0000";
+  spec.hardwareIds = {"HID\\VID_" + vid + "&PID_" + pid + "&REV_0001",
+                      "HID\\VID_" + vid + "&PID_" + pid, "HID_DEVICE"};
   return spec;
 }
 
@@ -71,7 +71,7 @@ World::InterfaceId World::Plug(InterfaceSpec spec) {
   iface->id = state_->nextInterfaceId++;
   iface->spec = std::move(spec);
   state_->interfaces.push_back(iface);
-  state_->Notify(platform::DBT_DEVICEARRIVAL);
+  state_->Notify(platform::kDbtDeviceArrival);
   state_->clock.Changed();
   state_->PostOutbox(lock);
   return iface->id;
@@ -91,6 +91,20 @@ void World::Unplug(InterfaceId id) {
   }
   state_->clock.Changed();
   state_->PostOutbox(lock);
+}
+
+void World::ClaimForAnotherProcess(InterfaceId id, bool held) {
+  std::lock_guard lock(state_->clock.Mutex());
+  for (const auto& iface : state_->interfaces) {
+    if (iface->id == id) iface->claimedByAnotherProcess = held;
+  }
+}
+
+bool World::ClaimedByThisProcess(InterfaceId id) const {
+  std::lock_guard lock(state_->clock.Mutex());
+  return std::any_of(state_->interfaces.begin(), state_->interfaces.end(), [&](const auto& i) {
+    return i->id == id && i->claimsOfThisProcess > 0;
+  });
 }
 
 void World::Sleep(std::uint32_t ms) {
@@ -118,24 +132,24 @@ std::vector<std::string> World::MessageBoxes() const {
   return state_->messageBoxes;
 }
 
-int World::OpenFiles() const {
+int World::OpenDevices() const {
   std::lock_guard lock(state_->clock.Mutex());
-  return state_->Count<FileObject>();
+  return static_cast<int>(state_->openDevices.size());
 }
 
 int World::OpenEvents() const {
   std::lock_guard lock(state_->clock.Mutex());
-  return state_->Count<EventObject>();
+  return state_->events;
 }
 
-int World::OpenDeviceInfoSets() const {
+int World::OpensSoFar() const {
   std::lock_guard lock(state_->clock.Mutex());
-  return state_->Count<DeviceInfoSet>();
+  return state_->opensSoFar;
 }
 
-int World::FilesOpenedSoFar() const {
+void World::SetEnumerationError(std::exception_ptr error) {
   std::lock_guard lock(state_->clock.Mutex());
-  return state_->filesOpenedSoFar;
+  state_->enumerationError = std::move(error);
 }
 
 void World::SetRegistrationError(std::exception_ptr error) {
@@ -148,63 +162,20 @@ void World::HoldThreadStarters(std::uint32_t ms) {
   state_->starterHoldMs = ms;
 }
 
-void World::SetUnbound(std::set<std::string> functions) {
-  std::lock_guard lock(state_->clock.Mutex());
-  state_->unbound = std::move(functions);
-}
-
 void World::OnDebugOutput(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(state_->clock.Mutex());
   state_->debugSink = std::move(sink);
 }
 
-
 // ---- State --------------------------------------------------------------------------------
-
-platform::HANDLE World::State::Add(KernelObject object) {
-  const std::uintptr_t h = nextHandle;
-  nextHandle += 4;
-  objects.emplace(h, std::move(object));
-  return ToHandle(h);
-}
-
-void World::State::Signal(platform::HANDLE event) {
-  if (auto* e = Find<EventObject>(event)) {
-    e->signalled = true;
-    clock.Changed();
-  }
-}
-
-void World::State::Complete(PendingIo& io, platform::DWORD status, std::uint32_t transferred) {
-  io.ended = true;
-  io.status = status;
-  io.transferred = transferred;
-  if (io.overlapped != nullptr) {
-    io.overlapped->Internal = status;
-    io.overlapped->InternalHigh = transferred;
-    Signal(io.overlapped->hEvent);
-  }
-  clock.Changed();
-}
 
 void World::State::Deliver(const std::shared_ptr<Interface>& iface,
                            const emulator::Report& report) {
   if (!iface->present) return;
-  for (auto& [handle, object] : objects) {
-    auto* file = std::get_if<FileObject>(&object);
-    if (file == nullptr || file->iface != iface || !file->canRead) continue;
-    auto waiting = std::find_if(file->pending.begin(), file->pending.end(),
-                                [](const auto& io) { return io->readBuffer != nullptr; });
-    if (waiting != file->pending.end()) {
-      auto io = *waiting;
-      file->pending.erase(waiting);
-      const std::size_t n = std::min<std::size_t>(io->length, report.size());
-      std::copy_n(report.begin(), n, io->readBuffer);
-      Complete(*io, platform::ERROR_SUCCESS, static_cast<std::uint32_t>(n));
-    } else {
-      if (file->input.size() == kInputQueueLimit) file->input.pop_front();
-      file->input.push_back(report);
-    }
+  for (OpenDevice* device : openDevices) {
+    if (device->iface != iface || !device->canRead) continue;
+    if (device->input.size() == kInputQueueLimit) device->input.pop_front();
+    device->input.push_back(report);
   }
   clock.Changed();
 }
@@ -213,18 +184,14 @@ void World::State::TakeOffBus(const std::shared_ptr<Interface>& iface) {
   if (!iface->present) return;
   iface->present = false;
   std::erase(interfaces, iface);
-  for (auto& [handle, object] : objects) {
-    auto* file = std::get_if<FileObject>(&object);
-    if (file == nullptr || file->iface != iface) continue;
-    for (auto& io : file->pending) Complete(*io, platform::ERROR_DEVICE_NOT_CONNECTED, 0);
-    file->pending.clear();
-    file->input.clear();
+  for (OpenDevice* device : openDevices) {
+    if (device->iface == iface) device->input.clear();
   }
-  Notify(platform::DBT_DEVICEREMOVECOMPLETE);
+  Notify(platform::kDbtDeviceRemoveComplete);
 }
 
 void World::State::Notify(std::uintptr_t event) {
-  for (void* window : notifyWindows) outbox.emplace_back(window, event);
+  for (void* window : subscribedWindows) outbox.emplace_back(window, event);
 }
 
 void World::State::PostOutbox(std::unique_lock<std::mutex>& lock) {
@@ -234,7 +201,7 @@ void World::State::PostOutbox(std::unique_lock<std::mutex>& lock) {
   // Posting wakes a message loop through the platform, which takes the lock itself.
   lock.unlock();
   for (const auto& [window, event] : messages) {
-    platform::PostMessageW(window, platform::WM_DEVICECHANGE, event, 0);
+    platform::PostWindowMessage(window, platform::kWmDeviceChange, event, 0);
   }
   lock.lock();
 }

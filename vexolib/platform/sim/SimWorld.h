@@ -1,6 +1,6 @@
 // The simulated platform as a test or the demo sets it up: emulated HID interfaces in the order
-// discovery enumerates them, a clock, and what the library left behind (debugger output, message
-// boxes, handle counts).
+// enumeration lists them, a clock, and what the library left behind (debugger output, message
+// boxes, open devices and events).
 //
 // One world exists at a time; the platform calls of the simulated backend act on it.
 #pragma once
@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,27 +19,24 @@
 
 namespace VexoLib::sim {
 
-// One HID device interface as enumeration and opens see it.
+// One HID interface as enumeration and opens see it.
 struct InterfaceSpec {
-  std::u16string devicePath;
-  std::vector<std::u16string> hardwareIds;  // the hardware-ID property, first ID first
+  std::string devicePath;
+  std::vector<std::string> hardwareIds;  // first ID first
   // The device behind the path; without one every open is refused (as for a keyboard the
   // system holds).
   std::shared_ptr<emulator::VexoBridge> device;
 
-  // Enumeration faults.
-  bool hardwareIdUnreadable = false;
-  std::optional<std::vector<std::uint8_t>> rawHardwareIdProperty;  // exact property bytes
-  std::optional<std::uint32_t> reportedHardwareIdSize;  // what the size query claims
-  std::optional<std::uint32_t> reportedDetailSize;      // what the detail size query claims
-  bool detailFillFails = false;  // the detail call that should fill the record fails
+  // Enumeration faults: the system lists the interface but cannot tell its IDs, or its path.
+  bool hardwareIdsUnknown = false;
+  bool pathUnknown = false;
 };
 
 // The identifiers of a Vexo device on USB, as the system's HID class presents them.
 InterfaceSpec VexoInterface(std::shared_ptr<emulator::VexoBridge> device,
-                            std::u16string path = u"\\\\?\\hid#vid_04d8&pid_f1c5#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+                            std::string path = "\\\\?\\hid#vid_04d8&pid_f1c5#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
 // Another HID device, with vendor and product given as four hex digits each.
-InterfaceSpec OtherHidInterface(const std::u16string& vidPid, std::u16string path);
+InterfaceSpec OtherHidInterface(const std::string& vidPid, std::string path);
 
 class World {
  public:
@@ -54,13 +50,19 @@ class World {
   // The world the platform calls act on; the process stops when there is none.
   static World& Current();
 
-  // Adds an interface after those present; device-change windows are told of its arrival.
+  // Adds an interface after those present; subscribed windows are told of its arrival.
   InterfaceId Plug(InterfaceSpec spec);
-  // Takes the interface off the bus: it is no longer enumerated, opens fail, and transfers on
-  // handles already open fail with "device not connected".
+  // Takes the interface off the bus: it is no longer listed, opens fail, a transfer under way
+  // on it ends, and later ones fail at once.
   void Unplug(InterfaceId id);
   // The common case: a Vexo device with the given bridge model, plugged in.
   InterfaceId PlugVexo(const std::shared_ptr<emulator::VexoBridge>& device);
+
+  // Another process's programming run holds the interface (true) or lets it go (false): this
+  // process's opens and claims of it then find it busy.
+  void ClaimForAnotherProcess(InterfaceId id, bool held);
+  // Whether a programming run of this process holds the interface now.
+  [[nodiscard]] bool ClaimedByThisProcess(InterfaceId id) const;
 
   // Lets simulated time pass on the calling thread.
   void Sleep(std::uint32_t ms);
@@ -69,14 +71,13 @@ class World {
   [[nodiscard]] std::vector<std::string> DebugOutput() const;  // one entry per call
   [[nodiscard]] std::vector<std::string> MessageBoxes() const;
   void ClearDebugOutput();
-  [[nodiscard]] int OpenFiles() const;
-  [[nodiscard]] int OpenEvents() const;
-  [[nodiscard]] int OpenDeviceInfoSets() const;
-  [[nodiscard]] int FilesOpenedSoFar() const;
+  [[nodiscard]] int OpenDevices() const;  // HID handles open now
+  [[nodiscard]] int OpenEvents() const;   // events that exist now
+  [[nodiscard]] int OpensSoFar() const;   // every open that succeeded, test opens included
 
-  // Platform faults: names of SetupAPI bindings that cannot be bound.
-  void SetUnbound(std::set<std::string> functions);
-  // The device-notification registration raises `error` (none: it works again).
+  // Platform faults: enumeration, or the subscription to device changes, raises `error`
+  // (none: it works again).
+  void SetEnumerationError(std::exception_ptr error);
   void SetRegistrationError(std::exception_ptr error);
   // Scheduling: from now on a thread that starts another one through the platform is held for
   // `ms` right after the start, as a system that runs the new thread first may hold it.

@@ -4,21 +4,17 @@
 
 namespace VexoLib {
 
-BackgroundWorker::BackgroundWorker()
-    : cancelEvent_(platform::CreateEventW(nullptr, platform::TRUE, platform::FALSE, nullptr)) {
-  if (cancelEvent_ == nullptr) throw std::runtime_error("Cannot create an event for a worker.");
-}
+BackgroundWorker::BackgroundWorker() = default;
 
 BackgroundWorker::~BackgroundWorker() {
   cancel_.store(true);
-  platform::SetEvent(cancelEvent_);
+  cancelEvent_.Set();
   std::unique_ptr<Thread> thread;
   {
     std::lock_guard lock(mutex_);
     thread = std::move(thread_);
   }
   thread.reset();  // joins
-  platform::CloseHandle(cancelEvent_);
 }
 
 bool BackgroundWorker::IsBusy() const {
@@ -26,7 +22,7 @@ bool BackgroundWorker::IsBusy() const {
   return thread_ && thread_->IsAlive();
 }
 
-bool BackgroundWorker::WaitForEnd(platform::DWORD ms) {
+bool BackgroundWorker::WaitForEnd(std::uint32_t ms) {
   Thread* thread = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -47,7 +43,7 @@ void BackgroundWorker::RunWorkerAsync() {
     }
     previous = std::move(thread_);
     cancel_.store(false);
-    platform::ResetEvent(cancelEvent_);
+    cancelEvent_.Clear();
     thread_ = std::make_unique<Thread>([this] {
       if (work_) work_(*this);
     });
@@ -60,11 +56,9 @@ void BackgroundWorker::CancelAsync() {
     throw std::logic_error("This BackgroundWorker states that it doesn't support cancellation.");
   }
   cancel_.store(true);
-  platform::SetEvent(cancelEvent_);
+  cancelEvent_.Set();
 }
 
-bool BackgroundWorker::SleepUnlessCancelled(platform::DWORD ms) {
-  return platform::WaitForSingleObject(cancelEvent_, ms) == platform::WAIT_OBJECT_0;
-}
+bool BackgroundWorker::SleepUnlessCancelled(std::uint32_t ms) { return cancelEvent_.Wait(ms); }
 
 }  // namespace VexoLib

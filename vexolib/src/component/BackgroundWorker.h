@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,15 +33,15 @@ class BackgroundWorker {
   [[nodiscard]] bool CancellationPending() const { return cancel_.load(); }
   [[nodiscard]] bool IsBusy() const;
   // True once the routine has ended, waiting for that at most `ms`.
-  bool WaitForEnd(platform::DWORD ms);
+  bool WaitForEnd(std::uint32_t ms);
 
   // The routine's pause: returns early, with true, once cancellation is requested.
-  bool SleepUnlessCancelled(platform::DWORD ms);
+  bool SleepUnlessCancelled(std::uint32_t ms);
 
  private:
   DoWork work_;
   std::atomic<bool> cancel_{false};
-  platform::HANDLE cancelEvent_;
+  platform::Event cancelEvent_{platform::Event::Reset::Manual};
   mutable std::mutex mutex_;
   std::unique_ptr<Thread> thread_;
 };

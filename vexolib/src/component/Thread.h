@@ -20,14 +20,13 @@ class Thread {
 
   [[nodiscard]] bool IsAlive() const { return alive_.load(std::memory_order_acquire); }
   // True when the thread has ended within `ms` milliseconds.
-  bool WaitFor(platform::DWORD ms);
-  // True when the thread has ended by `deadline`, a time on the platform's clock
-  // (platform::GetTickCount64).
+  bool WaitFor(std::uint32_t ms);
+  // True when the thread has ended by `deadline`, a time of platform::NowMs.
   bool WaitUntil(std::uint64_t deadline);
   void Join();
 
  private:
-  platform::HANDLE ended_;
+  platform::Event ended_{platform::Event::Reset::Manual};
   std::atomic<bool> alive_{true};
   std::thread thread_;
 };

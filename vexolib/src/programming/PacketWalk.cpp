@@ -4,7 +4,7 @@
 #include <array>
 
 #include "../MemoryRegion.h"
-#include "Commands.h"
+#include "Frames.h"
 
 namespace VexoLib::programming {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "../io/Transfer.h"
+#include "Frames.h"
 
 namespace VexoLib::programming {
 

@@ -6,7 +6,7 @@
 namespace VexoLib {
 
 // Maps the upper-case letters of Basic Latin, Latin-1, Latin Extended-A, Greek and Cyrillic
-// to lower case; every other code unit stays as it is.
-std::u16string LowerInvariant(std::u16string text);
+// in UTF-8 text to lower case; everything else, malformed bytes included, stays as it is.
+std::string LowerInvariant(const std::string& text);
 
 }  // namespace VexoLib

@@ -2,34 +2,24 @@
 // blocking, wait for it; a thread that outlasts the wait is abandoned.
 #include <algorithm>
 
+#include "Codes.h"
 #include "DeviceOps.h"
-#include "exchange/ExchangeRun.h"
-#include "exchange/ExchangeStart.h"
-#include "exchange/RequestThreads.h"
+#include "requests/RequestStart.h"
+#include "requests/RequestThreads.h"
 
 namespace VexoLib {
 
-namespace {
+using namespace codes;
 
-constexpr std::uint64_t kWriteWaitMs = 10000;
-constexpr std::uint64_t kReadWaitMs = 60000;
+namespace {
 // An abandoned thread's transfers are cancelled, so it ends at once; waiting this long for it
 // lets the next start find it ended instead of busy. Bounded, in case the system is slow to
 // give up a transfer.
-constexpr platform::DWORD kAbandonedEndMs = 1000;
-
-enum : std::uint8_t { kStateWrite = 0, kStateRead = 1 };
-enum : std::uint8_t { kUnderWay = 0, kWriteAbandoned = 3, kReadAbandoned = 4 };
-
-ExchangeRuns& Runs(State& d) {
-  if (!d.exchangeRuns) d.exchangeRuns = std::make_shared<ExchangeRuns>();
-  return *d.exchangeRuns;
-}
-
+constexpr std::uint32_t kAbandonedEndMs = 1000;
 }  // namespace
 
-Report ReportFrom(const ByteArray& array) {
-  Report report{};
+platform::HidReport ReportFrom(const ByteArray& array) {
+  platform::HidReport report{};
   if (array) {
     const std::size_t n = std::min<std::size_t>(array->size(), kPacketSize);
     std::copy_n(array->begin(), n, report.begin() + 1);
@@ -37,17 +27,21 @@ Report ReportFrom(const ByteArray& array) {
   return report;
 }
 
-Report ReportFrom(const Message& message) {
-  Report report{};
+platform::HidReport ReportFrom(const Message& message) {
+  platform::HidReport report{};
   std::copy(message.begin(), message.end(), report.begin() + 1);
   return report;
 }
 
-bool ExchangeStarted::Completed() const { return code == 0 && outcome == kExchangeEnded; }
+bool RequestStarted::Completed() const {
+  return code == 0 && outcome == kWriteEnded;  // kReadEnded for a read: both 1
+}
 
-ExchangeStarted StartExchange(State& d, ExchangeKind kind, const Report& report, bool blocking) {
+RequestStarted StartRequest(State& d, RequestKind kind, const platform::HidReport& report,
+                            bool blocking) {
+  static_assert(std::uint8_t{kWriteEnded} == std::uint8_t{kReadEnded});
   if (d.RunMode != 0) return {1, std::nullopt};
-  const bool write = kind == ExchangeKind::Write;
+  const bool write = kind == RequestKind::Write;
   auto& result = write ? d.WriteRequestThreadResults : d.ReadRequestThreadResults;
   ThreadSlot& slot = write ? d.WriteRequestThread : d.ReadRequestThread;
   // Both stores come before the busy test.
@@ -55,14 +49,13 @@ ExchangeStarted StartExchange(State& d, ExchangeKind kind, const Report& report,
   result = kUnderWay;
   if (slot.Running()) return {-2, std::nullopt};
 
-  auto run = std::make_shared<ExchangeRun>();
+  auto run = std::make_shared<RunControl>();
   // Fixed before the thread exists, so the thread's waits end after it whenever it runs.
-  const std::uint64_t deadline = platform::GetTickCount64() + (write ? kWriteWaitMs : kReadWaitMs);
+  const std::uint64_t deadline =
+      platform::NowMs() + (write ? kWriteRequestWaitMs : kReadRequestWaitMs);
   if (blocking) run->SetStarterDeadline(deadline);
-  Runs(d).Add(run);
-  const auto record = d.DetailedInterfaceDataStructure;
-  ExchangeRequest rq{&d, run, report, record ? record->DevicePath() : std::u16string(),
-                     d.rd_buffer};
+  d.runs.Add(run);
+  Request rq{&d, run, report, PathOf(d.DetailedInterfaceDataStructure), d.rd_buffer};
   auto thread = std::make_shared<Thread>([rq = std::move(rq), write] {
     if (write) {
       WriteRequestThreadStart(rq);
@@ -75,22 +68,18 @@ ExchangeStarted StartExchange(State& d, ExchangeKind kind, const Report& report,
 
   if (!blocking) return {0, std::nullopt};
   if (thread->WaitUntil(deadline)) return {0, run->Outcome()};
-  run->Abandon();
-  result = write ? kWriteAbandoned : kReadAbandoned;
+  if (const auto outcome = run->Abandon()) return {0, outcome};  // it ended just in time
+  result = write ? std::uint8_t{kWriteAbandoned} : std::uint8_t{kReadAbandoned};
   thread->WaitFor(kAbandonedEndMs);
   return {-1, std::nullopt};
 }
 
 std::int32_t VexoDevice::WriteRequest(bool blocking) {
-  return StartExchange(*d_, ExchangeKind::Write, ReportFrom(d_->wr_buffer), blocking).code;
+  return StartRequest(*d_, RequestKind::Write, ReportFrom(d_->wr_buffer), blocking).code;
 }
 
 std::int32_t VexoDevice::ReadRequest(bool blocking) {
-  return StartExchange(*d_, ExchangeKind::Read, ReportFrom(d_->wr_buffer), blocking).code;
-}
-
-void AbandonExchanges(State& d) {
-  if (d.exchangeRuns) d.exchangeRuns->AbandonAll();
+  return StartRequest(*d_, RequestKind::Read, ReportFrom(d_->wr_buffer), blocking).code;
 }
 
 }  // namespace VexoLib

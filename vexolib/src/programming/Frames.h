@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <numeric>
 
-#include "../io/Transfer.h"
+#include "../../platform/Platform.h"
 
 namespace VexoLib::programming {
+
+using Report = platform::HidReport;
 
 inline constexpr std::uint8_t kTiloMessage = 0x34;
 inline constexpr std::uint8_t kShortFrameLength = 6;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "../DeviceOps.h"
-#include "ExchangeStart.h"
+#include "RequestStart.h"
 
 namespace VexoLib {
 
@@ -21,7 +21,7 @@ Message CommandMessage(std::uint8_t code, std::uint8_t argument) {
 
 // The message goes into the array wr_buffer refers to, as the host sees it afterwards, but no
 // further than that array's end; the exchange sends the whole message whatever its length.
-Report Place(State& d, const Message& message) {
+platform::HidReport Place(State& d, const Message& message) {
   if (d.wr_buffer) {
     auto& wr = *d.wr_buffer;
     std::copy_n(message.begin(), std::min(wr.size(), message.size()), wr.begin());
@@ -35,20 +35,20 @@ Report Place(State& d, const Message& message) {
 // answer came back.
 bool VexoDevice::Ping() {
   if (!d_->is_device_attached) return false;
-  return StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kPing, 0x00)), true)
+  return StartRequest(*d_, RequestKind::Write, Place(*d_, CommandMessage(kPing, 0x00)), true)
       .Completed();
 }
 
 bool VexoDevice::UpdateTilo() {
   if (!d_->is_device_attached) return false;
-  return StartExchange(*d_, ExchangeKind::Read, Place(*d_, CommandMessage(kTiloMessage, 0xFF)),
+  return StartRequest(*d_, RequestKind::Read, Place(*d_, CommandMessage(kTiloMessage, 0xFF)),
                        true)
       .Completed();
 }
 
 bool VexoDevice::TiloBye() {
   if (!d_->is_device_attached) return false;
-  return StartExchange(*d_, ExchangeKind::Write, Place(*d_, CommandMessage(kTiloBye, 0xFF)),
+  return StartRequest(*d_, RequestKind::Write, Place(*d_, CommandMessage(kTiloBye, 0xFF)),
                        true)
       .Completed();
 }

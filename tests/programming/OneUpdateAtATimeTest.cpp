@@ -1,0 +1,64 @@
+// One update at a time per bridge: a programming run holds the bridge against other processes
+// for as long as it lasts, and while another process's run holds it this object touches
+// nothing: Init and DeviceChange find it busy, exchanges fail at once, a run starts nothing.
+#include "ProgrammingFixture.h"
+
+namespace VexoLib::testing {
+namespace {
+
+class OneUpdateAtATime : public SimTest {
+ protected:
+  VexoDevice device;
+};
+
+TEST_F(OneUpdateAtATime, WhileAnotherProcessHoldsTheBridgeNothingTouchesIt) {
+  const auto id = world.PlugVexo(vexo);
+  world.ClaimForAnotherProcess(id, true);
+  EXPECT_FALSE(device.Init(kVexoDeviceId, nullptr));
+  EXPECT_EQ(device.DeviceLastError(), 2) << "cannot open";
+  EXPECT_TRUE(device.IsDeviceInUse());
+
+  // Found busy by a device-change message: unusable, as a device that does not open.
+  device.DeviceChange();
+  auto& d = Fields(device);
+  EXPECT_EQ(d.AttachedState, 0);
+  EXPECT_EQ(d.AttachedButBroken, 1);
+  EXPECT_EQ(d.DevLastErr, 6);
+  EXPECT_TRUE(device.IsDeviceInUse());
+
+  // Exchanges and a run, as a host might try them anyway.
+  d.RunMode = 0;
+  d.DetailedInterfaceDataStructure = std::make_shared<const std::string>(sim::VexoInterface(vexo).devicePath);
+  EXPECT_EQ(device.WriteRequest(true), 0);
+  EXPECT_EQ(d.WriteRequestThreadResults, 2);
+  EXPECT_EQ(device.ReadRequest(true), 0);
+  EXPECT_EQ(d.ReadRequestThreadResults, 3);
+  world.ClearDebugOutput();
+  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(world.DebugOutput(), (std::vector<std::string>{"\nUPDATE STARTED\n", "\nUPDATE FAILED\n"}));
+  EXPECT_TRUE(vexo->Received().empty()) << "not one report reached the bridge";
+
+  // Once the other run has ended, the bridge is this object's again.
+  world.ClaimForAnotherProcess(id, false);
+  device.DeviceChange();
+  EXPECT_EQ(d.AttachedState, 1);
+  EXPECT_FALSE(device.IsDeviceInUse());
+}
+
+TEST_F(OneUpdateAtATime, ARunHoldsTheBridgeUntilItEndsAndItsOwnProcessGoesOn) {
+  const auto id = world.PlugVexo(vexo);
+  ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
+  ASSERT_TRUE(device.OpenTiloHEXFile(HexCode::Lines));
+  EXPECT_FALSE(world.ClaimedByThisProcess(id));
+  ASSERT_EQ(device.TiloProgram(false), 0);
+  world.Sleep(6000);  // erasing
+  EXPECT_TRUE(world.ClaimedByThisProcess(id));
+  // This process's own opens are not held up by its own run.
+  EXPECT_EQ(TestOpen(Fields(device).DetailedInterfaceDataStructure), platform::HidOpenError::None);
+  world.Sleep(60000);
+  EXPECT_EQ(vexo->Unit().PacketsProgrammed(), 725U);
+  EXPECT_FALSE(world.ClaimedByThisProcess(id)) << "let go at the run's end";
+}
+
+}  // namespace
+}  // namespace VexoLib::testing

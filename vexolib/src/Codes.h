@@ -1,0 +1,71 @@
+// The codes and times of the device object, each written once: error codes, run states,
+// outcome codes, status codes, time-outs and pauses. Tests use the same names.
+#pragma once
+
+#include <cstdint>
+
+namespace VexoLib::codes {
+
+// DevLastErr, read and cleared through DeviceLastError.
+enum LastError : std::int32_t {
+  kNoError = 0,
+  kQueryTimedOut = 1,     // a write or read of the target query did not complete in time
+  kCannotOpen = 2,        // the device path could not be opened
+  kQueryWriteFailed = 3,  // the target query's write failed at once
+  kQueryReadFailed = 4,   // the target query's read failed at once
+  kUnusable = 6,          // present but not usable
+};
+
+// applicationState: which kind of run the supervision worker settles next.
+enum ApplicationState : std::uint8_t {
+  kStateWrite = 0,
+  kStateRead = 1,
+  kStateProgramming = 2,
+  kStateIdle = 255,
+};
+
+// Every outcome field holds this once the supervision worker has settled it.
+inline constexpr std::uint8_t kSettled = 255;
+// Stored by a start, before its busy test: the run is under way.
+inline constexpr std::uint8_t kUnderWay = 0;
+
+// WriteRequestThreadResults.
+enum WriteOutcome : std::uint8_t {
+  kWriteEnded = 1,      // the report went out
+  kWriteFailed = 2,     // it did not go out: the device could not be opened, the write
+                        // failed at once or did not complete within its wait
+  kWriteAbandoned = 3,  // the blocking starter stopped waiting
+};
+
+// ReadRequestThreadResults.
+enum ReadOutcome : std::uint8_t {
+  kReadEnded = 1,       // the answer is in rd_buffer
+  kAnswerMissing = 2,   // the request went out, no answer came
+  kRequestNotSent = 3,  // the request did not go out
+  kReadAbandoned = 4,   // the blocking starter stopped waiting
+};
+
+// TiloProgramThreadResults.
+enum ProgrammingOutcome : std::uint8_t {
+  kRunRequested = 0,
+  kRunCompleted = 1,
+  kRunFailed = 2,
+  kRunErasing = 5,         // under way: update request and erase
+  kRunSendingPackets = 6,  // under way: packets
+  kRunAbandoned = 7,       // the blocking caller stopped waiting
+};
+
+// The status codes and the notification source are public: <vexolib/DeviceEvents.h>.
+
+// Time-outs and pauses, in milliseconds.
+inline constexpr std::uint32_t kQueryWaitMs = 10000;          // each wait of the target query
+inline constexpr std::uint32_t kWriteRequestWaitMs = 10000;   // each wait of a write request
+inline constexpr std::uint32_t kReadRequestWaitMs = 60000;    // each wait of a read request
+inline constexpr std::uint32_t kAnswerWaitMs = 8000;          // each answer of a programming run
+inline constexpr std::uint32_t kBlockingRunWaitMs = 600000;   // a blocking programming run
+inline constexpr std::uint32_t kModePauseMs = 5000;   // after the update request and the erase
+inline constexpr std::uint32_t kPacketPauseMs = 50;   // after every packet and program complete
+inline constexpr std::uint32_t kWorkerPauseMs = 200;  // the supervision worker's pass
+inline constexpr std::uint32_t kTickIntervalMs = 100;  // the update timer
+
+}  // namespace VexoLib::codes

@@ -1,0 +1,53 @@
+#include "RunIo.h"
+
+#include "../Codes.h"
+
+namespace VexoLib::programming {
+
+using platform::HidAccess;
+using platform::HidUse;
+using platform::TransferResult;
+
+RunIo::RunIo(const std::string& path, RunControl& control)
+    : control_(control),
+      write_(platform::OpenHid(path, HidAccess::Write, HidUse::BlockingWrites).device),
+      read_(platform::OpenHid(path, HidAccess::Read, HidUse::Transfers).device) {
+  if (write_) control_.Track(write_.get());
+  if (read_) control_.Track(read_.get());
+}
+
+RunIo::~RunIo() {
+  // No cancel from an abandoning thread may reach a handle once it begins to close.
+  if (read_) control_.Untrack(read_.get());
+  if (write_) control_.Untrack(write_.get());
+}
+
+FrameResult RunIo::Send(const Report& frame, const FrameTexts& texts) {
+  // The write waits as long as the device takes and its result is not tested: a lost frame
+  // shows as a missing or wrong answer.
+  if (control_.Abandoned()) return FrameResult::Abandoned;
+  if (write_) write_->Write(frame, platform::kForever);
+  if (control_.Abandoned()) return FrameResult::Abandoned;
+
+  const TransferResult read =
+      read_ ? read_->Read(answer_, codes::kAnswerWaitMs) : TransferResult::FailedAtOnce;
+  if (control_.Abandoned()) return FrameResult::Abandoned;
+  switch (read) {
+    case TransferResult::FailedAtOnce:
+      platform::WriteDebugText(texts.readError);
+      return FrameResult::Failed;
+    case TransferResult::TimedOut:
+      platform::WriteDebugText(texts.timeout);
+      return FrameResult::Failed;
+    case TransferResult::Done:
+    case TransferResult::Ended:  // ended without a report: the answer is examined as it is
+      break;
+  }
+  if (!AnswerFits(answer_, frame)) {
+    platform::WriteDebugText(texts.wrongAnswer);
+    return FrameResult::Failed;
+  }
+  return FrameResult::Answered;
+}
+
+}  // namespace VexoLib::programming

@@ -1,0 +1,43 @@
+// One frame of the programming run and the unit's answer to it, through the run's own
+// handles: one that writes each frame as long as the device takes, one that reads answers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../../platform/Platform.h"
+#include "../runs/RunControl.h"
+#include "Frames.h"
+
+namespace VexoLib::programming {
+
+// The diagnostic lines of one kind of frame.
+struct FrameTexts {
+  const char* readError;
+  const char* timeout;
+  const char* wrongAnswer;
+};
+
+enum class FrameResult { Answered, Failed, Abandoned };
+
+class RunIo {
+ public:
+  // Opens the path for writing and for reading; neither open is tested here: a handle that
+  // did not open shows as a failed write or read later.
+  RunIo(const std::string& path, RunControl& control);
+  ~RunIo();  // untracks the handles, then closes them
+  RunIo(const RunIo&) = delete;
+  RunIo& operator=(const RunIo&) = delete;
+
+  FrameResult Send(const Report& frame, const FrameTexts& texts);
+
+ private:
+  RunControl& control_;
+  std::unique_ptr<platform::HidDevice> write_;
+  std::unique_ptr<platform::HidDevice> read_;
+  // Zero-filled when the run starts and not cleared between reads: a read that ends without a
+  // report leaves the previous answer, which then fails the check.
+  Report answer_{};
+};
+
+}  // namespace VexoLib::programming
