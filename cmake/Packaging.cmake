@@ -1,7 +1,7 @@
 # Packages built with CPack from the same build: on Linux a Debian package of the library, the
 # program and the udev rule (`cpack -G DEB` in the build folder, or `cmake --build . -t package`).
 if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
 endif()
 
 if(NOT UNIX OR APPLE)

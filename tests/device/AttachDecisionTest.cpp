@@ -19,6 +19,8 @@ struct Row {
   std::int32_t runMode;
   std::string firmwareVersion;
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const Row& c, std::ostream* os) { *os << c.name; }
 
 class AttachDecision : public SimTest, public ::testing::WithParamInterface<Row> {};
 

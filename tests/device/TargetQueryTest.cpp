@@ -50,6 +50,8 @@ struct Failure {
   std::int32_t lastError;
   std::uint64_t elapsedMs;  // on the simulated clock
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
 
 class TargetQueryFailure : public TargetQuery, public ::testing::WithParamInterface<Failure> {};
 

@@ -17,6 +17,8 @@ struct Outcome {
   std::int32_t attachedState, attachedButBroken, lastError, runMode;
   bool removal;  // the device-path record was dropped
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
 
 class DeviceChangeOutcome : public DeviceChangeCase,
                             public ::testing::WithParamInterface<Outcome> {};

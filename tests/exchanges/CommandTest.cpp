@@ -12,6 +12,8 @@ struct Command {
   bool (VexoDevice::*run)();
   std::uint8_t code, argument;
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
 
 const Command kCommands[] = {
     {"Ping", &VexoDevice::Ping, 0x99, 0x00},

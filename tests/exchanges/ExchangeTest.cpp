@@ -108,6 +108,8 @@ struct FailedAtOnce {
   std::uint8_t result;
   bool requestSent;
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const FailedAtOnce& c, std::ostream* os) { *os << c.name; }
 
 class FailsAtOnce : public Exchange, public ::testing::WithParamInterface<FailedAtOnce> {};
 
@@ -162,6 +164,8 @@ struct Abandonment {
   std::uint64_t waitMs;
   std::uint8_t abandoned;
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const Abandonment& c, std::ostream* os) { *os << c.name; }
 
 class Abandoned : public Exchange, public ::testing::WithParamInterface<Abandonment> {};
 

@@ -74,6 +74,8 @@ struct Path {
   int result;
   std::vector<std::string> calls;
 };
+// The test's name in ctest's list: the case's own name.
+void PrintTo(const Path& c, std::ostream* os) { *os << c.name; }
 
 class UpdateVexoPath : public ::testing::TestWithParam<Path> {};
 
