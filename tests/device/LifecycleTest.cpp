@@ -1,6 +1,7 @@
 // Construction, the properties, Final, disposal and destruction.
 #include <stdexcept>
 
+#include "Codes.h"
 #include "SimFixture.h"
 
 namespace VexoLib::testing {
@@ -134,6 +135,35 @@ TEST_F(Lifecycle, DestroyingTheObjectAtAnyMomentLeavesNothingBehind) {
   }
   EXPECT_EQ(world.OpenDevices(), 0);
   EXPECT_EQ(world.OpenEvents(), 0);
+}
+
+}  // namespace
+}  // namespace VexoLib::testing
+
+namespace VexoLib::testing {
+namespace {
+
+// The codes a host and the other Parts rely on, by the names the code gives them: a name that
+// drifted from its value would change what every caller sees.
+TEST(Codes, HoldTheirValues) {
+  using namespace codes;
+  EXPECT_EQ((std::vector<int>{kNoError, kQueryTimedOut, kCannotOpen, kQueryWriteFailed,
+                              kQueryReadFailed, kUnusable}),
+            (std::vector<int>{0, 1, 2, 3, 4, 6}));
+  EXPECT_EQ((std::vector<int>{kStateWrite, kStateRead, kStateProgramming, kStateIdle, kSettled,
+                              kUnderWay}),
+            (std::vector<int>{0, 1, 2, 255, 255, 0}));
+  EXPECT_EQ((std::vector<int>{kWriteEnded, kWriteFailed, kWriteAbandoned}),
+            (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ((std::vector<int>{kReadEnded, kAnswerMissing, kRequestNotSent, kReadAbandoned}),
+            (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ((std::vector<int>{kRunRequested, kRunCompleted, kRunFailed, kRunErasing,
+                              kRunSendingPackets, kRunAbandoned}),
+            (std::vector<int>{0, 1, 2, 5, 6, 7}));
+  EXPECT_EQ((std::vector<std::uint32_t>{kQueryWaitMs, kWriteRequestWaitMs, kReadRequestWaitMs,
+                                        kAnswerWaitMs, kBlockingRunWaitMs, kModePauseMs,
+                                        kPacketPauseMs, kWorkerPauseMs, kTickIntervalMs}),
+            (std::vector<std::uint32_t>{10000, 10000, 60000, 8000, 600000, 5000, 50, 200, 100}));
 }
 
 }  // namespace
