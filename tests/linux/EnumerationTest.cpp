@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,9 @@ struct BadEntry {
   std::string hidUevent;
   std::string nodeUevent;
 };
+
+// By what it is, so that the test's name stays the same from build to build.
+void PrintTo(const BadEntry& entry, std::ostream* out) { *out << entry.what; }
 
 class BadEntryTest : public EnumerationTest, public ::testing::WithParamInterface<BadEntry> {};
 

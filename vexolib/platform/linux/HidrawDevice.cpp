@@ -95,11 +95,7 @@ struct HidDevice::Impl {
   // One transfer under way, from its start to its end; not started once cancelled.
   class Transfer {
    public:
-    explicit Transfer(Impl& device) : device_(device) {
-      std::lock_guard lock(device_.mutex);
-      started_ = !device_.cancelled;
-      if (started_) device_.inTransfer = true;
-    }
+    explicit Transfer(Impl& device) : device_(device), started_(device.Begin()) {}
     ~Transfer() {
       if (!started_) return;
       std::lock_guard lock(device_.mutex);
@@ -112,8 +108,16 @@ struct HidDevice::Impl {
 
    private:
     Impl& device_;
-    bool started_ = false;
+    const bool started_;
   };
+
+  // False once cancelled; otherwise a transfer is under way from now on.
+  bool Begin() {
+    std::lock_guard lock(mutex);
+    if (cancelled) return false;
+    inTransfer = true;
+    return true;
+  }
 
   Wake WaitFor(short events, const Deadline& deadline) const;
   ssize_t WriteOnce(const HidReport& report) const;

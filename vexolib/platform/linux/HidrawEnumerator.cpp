@@ -110,7 +110,7 @@ std::string Normalised(const std::string& root) {
 
 }  // namespace
 
-HidrawEnumerator::HidrawEnumerator(std::string sysRoot, std::string devRoot)
+HidrawEnumerator::HidrawEnumerator(const std::string& sysRoot, std::string devRoot)
     : sysRoot_(Normalised(sysRoot)), classDir_(sysRoot_ + "/class/hidraw"),
       devRoot_(std::move(devRoot)) {
   while (!devRoot_.empty() && devRoot_.back() == '/') devRoot_.pop_back();

@@ -20,7 +20,7 @@ struct HidrawInterface {
 
 class HidrawEnumerator {
  public:
-  HidrawEnumerator(std::string sysRoot, std::string devRoot);
+  HidrawEnumerator(const std::string& sysRoot, std::string devRoot);
 
   // A snapshot of what is there now. Entries without a usable HID_ID or DEVNAME are left out:
   // nothing could match them or open them.
