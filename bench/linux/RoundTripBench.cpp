@@ -148,6 +148,42 @@ bool RoundTripsOnNode(const std::string& node, const Settings& settings) {
     return false;
   }
   Report("round trip, " + node, backend, plain);
+
+  // As the library makes an exchange: its own read handle, then its write handle, opened for it
+  // and closed after it.
+  Samples backendOpening;
+  Samples plainOpening;
+  const auto backendOpens = [&](Samples& into, int count) {
+    for (int i = 0; i < count; ++i) {
+      Samples one;
+      const auto start = Clock::now();
+      auto read = OpenHid(node, HidAccess::Read, HidUse::Transfers);
+      auto write = OpenHid(node, HidAccess::Write, HidUse::Transfers);
+      if (!write.device || !read.device) return false;
+      if (!BackendExchanges(Handles{std::move(write.device), std::move(read.device)}, one, 1)) {
+        return false;
+      }
+      into.Add(Clock::now() - start);
+    }
+    return true;
+  };
+  const auto plainOpens = [&](Samples& into, int count) {
+    for (int i = 0; i < count; ++i) {
+      Samples one;
+      const auto start = Clock::now();
+      const UniqueFd read(::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      const UniqueFd write(::open(node.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!write.Valid() || !read.Valid()) return false;
+      if (!PlainExchanges(write.Get(), read.Get(), one, 1)) return false;
+      into.Add(Clock::now() - start);
+    }
+    return true;
+  };
+  if (!Interleave(settings.rounds, settings.perBatch, backendOpens, backendOpening, plainOpens,
+                  plainOpening)) {
+    return false;
+  }
+  Report("  with its own opens and closes", backendOpening, plainOpening);
   return true;
 }
 

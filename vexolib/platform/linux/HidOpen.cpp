@@ -16,9 +16,7 @@ HidOpened OpenHid(const std::string& path, HidAccess access, HidUse /*use*/) {
   if (!own_claims::Holds(path) && linux_backend::HeldByAClaim(node.fd.Get())) {
     return {nullptr, HidOpenError::Busy};
   }
-  auto device = linux_backend::MakeHidDevice(std::move(node.fd));
-  if (!device) return {nullptr, HidOpenError::Failed};
-  return {std::move(device), HidOpenError::None};
+  return {linux_backend::MakeHidDevice(std::move(node.fd)), HidOpenError::None};
 }
 
 }  // namespace VexoLib::platform

@@ -1,5 +1,6 @@
 #include "HidrawDevice.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -46,11 +47,15 @@ class Deadline {
 // node) raise SIGPIPE then, which would end the process; device nodes and FUSE files never do.
 enum class WriteKind { Plain, Socket, Pipe };
 
+// The type of an open file never changes, so the kernel's cached attributes tell it: a FUSE
+// node would otherwise ask its daemon, a round trip that costs more than the open itself.
 WriteKind KindOf(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return WriteKind::Plain;
-  if (S_ISSOCK(st.st_mode)) return WriteKind::Socket;
-  if (S_ISFIFO(st.st_mode)) return WriteKind::Pipe;
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0) {
+    return WriteKind::Plain;
+  }
+  if (S_ISSOCK(st.stx_mode)) return WriteKind::Socket;
+  if (S_ISFIFO(st.stx_mode)) return WriteKind::Pipe;
   return WriteKind::Plain;
 }
 
@@ -78,14 +83,14 @@ enum class Wake {
   Gone,       // hung up or in error: the device has gone
   Cancelled,  // Cancel
   TimedOut,   // the deadline has passed
-  Refused,    // poll() would not wait on the descriptor
+  Refused,    // no wait can be made: poll() or the eventfd refused
 };
 
 }  // namespace
 
 struct HidDevice::Impl {
-  Impl(linux_backend::UniqueFd device, linux_backend::UniqueFd cancel)
-      : fd(std::move(device)), cancelFd(std::move(cancel)), writeKind(KindOf(fd.Get())) {}
+  explicit Impl(linux_backend::UniqueFd device)
+      : fd(std::move(device)), writeKind(KindOf(fd.Get())) {}
 
   TransferResult Write(const HidReport& report, std::uint32_t timeoutMs);
   TransferResult Read(HidReport& report, std::uint32_t timeoutMs);
@@ -119,20 +124,29 @@ struct HidDevice::Impl {
     return true;
   }
 
-  Wake WaitFor(short events, const Deadline& deadline) const;
+  Wake WaitFor(short events, const Deadline& deadline);
   ssize_t WriteOnce(const HidReport& report) const;
 
   const linux_backend::UniqueFd fd;
-  const linux_backend::UniqueFd cancelFd;
   const WriteKind writeKind;
   std::mutex mutex;
   std::condition_variable ended;
-  bool cancelled = false;   // under mutex
-  bool inTransfer = false;  // under mutex
+  linux_backend::UniqueFd cancelFd;  // made under mutex, then kept
+  bool cancelled = false;            // under mutex
+  bool inTransfer = false;           // under mutex
 };
 
-Wake HidDevice::Impl::WaitFor(short events, const Deadline& deadline) const {
-  std::array<pollfd, 2> fds{{{fd.Get(), events, 0}, {cancelFd.Get(), POLLIN, 0}}};
+Wake HidDevice::Impl::WaitFor(short events, const Deadline& deadline) {
+  int cancel = -1;
+  {
+    std::lock_guard lock(mutex);
+    if (cancelled) return Wake::Cancelled;
+    // Made for the first wait: a handle whose transfers never wait needs none.
+    if (!cancelFd.Valid()) cancelFd = linux_backend::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!cancelFd.Valid()) return Wake::Refused;
+    cancel = cancelFd.Get();
+  }
+  std::array<pollfd, 2> fds{{{fd.Get(), events, 0}, {cancel, POLLIN, 0}}};
   for (;;) {
     const int n = ::poll(fds.data(), fds.size(), deadline.PollTimeout());
     if (n < 0 && errno == EINTR) continue;
@@ -222,9 +236,12 @@ void HidDevice::Impl::Cancel() {
   std::unique_lock lock(mutex);
   if (!cancelled) {
     cancelled = true;
-    // Never read back: the eventfd stays readable, so every wait from now on ends at once.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(cancelFd.Get(), &one, sizeof one);
+    // Wakes the wait under way, if there is one; never read back, so it would end any later
+    // wait at once too (though none starts once cancelled).
+    if (cancelFd.Valid()) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const auto n = ::write(cancelFd.Get(), &one, sizeof one);
+    }
   }
   ended.wait(lock, [this] { return !inTransfer; });
 }
@@ -245,9 +262,7 @@ void HidDevice::Cancel() { impl_->Cancel(); }
 namespace linux_backend {
 
 std::unique_ptr<HidDevice> MakeHidDevice(UniqueFd fd) {
-  UniqueFd cancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!cancel.Valid()) return nullptr;
-  return std::make_unique<HidDevice>(std::make_unique<HidDevice::Impl>(std::move(fd), std::move(cancel)));
+  return std::make_unique<HidDevice>(std::make_unique<HidDevice::Impl>(std::move(fd)));
 }
 
 }  // namespace linux_backend

@@ -10,7 +10,7 @@
 
 namespace VexoLib::platform::linux_backend {
 
-// `fd` must be non-blocking. Null when the cancel eventfd cannot be made.
+// `fd` must be non-blocking.
 std::unique_ptr<HidDevice> MakeHidDevice(UniqueFd fd);
 
 }  // namespace VexoLib::platform::linux_backend
