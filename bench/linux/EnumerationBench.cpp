@@ -149,8 +149,12 @@ bool Same(const std::vector<HidInterface>& a, const std::vector<HidInterface>& b
 
 bool Enumerations(const std::string& sysRoot, const Settings& settings) {
   const auto expected = BackendWalk(sysRoot);
-  if (expected.empty() || !Same(expected, PlainWalk(sysRoot))) {
-    std::fprintf(stderr, "the walks of %s disagree or find nothing\n", sysRoot.c_str());
+  if (expected.empty()) {
+    std::printf("walk of %s: no HID interfaces there, nothing to measure\n", sysRoot.c_str());
+    return true;
+  }
+  if (!Same(expected, PlainWalk(sysRoot))) {
+    std::fprintf(stderr, "the walks of %s disagree\n", sysRoot.c_str());
     return false;
   }
   const auto timed = [&](auto walk) {

@@ -6,9 +6,10 @@
 
 namespace vexo_bench {
 
+// Small batches, many rounds: both ways meet the same moments of the machine.
 struct Settings {
-  int rounds = 40;
-  int perBatch = 50;
+  int rounds = 200;
+  int perBatch = 10;
 };
 
 // Report round trips against a socket pair whose other end answers at once.
