@@ -120,6 +120,23 @@ TEST_F(TransferTest, CancelEndsTheTransferUnderWayAndEveryLaterOne) {
   EXPECT_FALSE(node.Receive(0));
 }
 
+// Cancel at any moment of a read's start: before it, while it begins, while it makes ready to
+// wait. The read never stays waiting, and ends at once or as cancelled.
+TEST(CancelRaceTest, CancelAtAnyMomentEndsTheRead) {
+  for (int i = 0; i < 200; ++i) {
+    NodePair node;
+    auto device = node.Host();
+    std::atomic<TransferResult> result{TransferResult::Done};
+    std::thread reading([&] {
+      HidReport report{};
+      result = device->Read(report, kForever);
+    });
+    device->Cancel();
+    reading.join();
+    EXPECT_TRUE(result == TransferResult::Ended || result == TransferResult::FailedAtOnce);
+  }
+}
+
 TEST_F(TransferTest, CancelEndsABlockingWriteThatWaitsForRoom) {
   node.FillTowardsDevice();
   auto device = node.Host();
