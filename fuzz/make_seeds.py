@@ -154,7 +154,8 @@ def uevent_seeds():
     folder = "fuzz/corpus/uevent"
     # The parsers' text and key, then per node its uevent and its HID device's (absent, raw, or
     # lines with the key and a listed or fuzzed value), then the seven USB attributes (absent,
-    # raw, or a listed number), as uevent_fuzz.cpp reads them.
+    # raw, or a listed number), then per node where its class link leads (0 absolute, 1 relative
+    # as the kernel writes it, 2 outside the tree, 3 fuzzed text), as uevent_fuzz.cpp reads them.
     def text(t):
         return answer(t.encode("latin-1"))
 
@@ -184,6 +185,12 @@ def uevent_seeds():
           + text("HID_ID=3:4d8:f1c5\nHID_ID=0") + u8(0, 0, 0, 0) + u8(1) + text("\x00\x01")
           + u8(1) + text("zz") + u8(1) + text("0100") + u8(1) + text("1d6b"))
     write(folder, "everything-absent.bin", b"")
+    good = text("04d8") + u8(1) + nodes + usb
+    write(folder, "relative-links.bin", good + u8(1, 1, 1))
+    write(folder, "links-outside-the-tree.bin", good + u8(2, 1, 2))
+    write(folder, "fuzzed-links.bin",
+          good + u8(3) + text("../../devices/virtual/misc/uhid/0005:0001:0002.0003/hidraw/hidraw12")
+          + u8(3) + text("/../../../..//./hidraw1/..") + u8(3) + text("hidraw0/device/../../.."))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,12 @@
 // The Linux enumeration on sysfs trees of any content: a tree of three hidraw nodes (two
 // interfaces of one USB device, one virtual HID device) is made once per process in a private
 // temporary folder; each input rewrites or removes the uevent files of the nodes and of their
-// HID devices and the USB attributes above them. The enumeration must end, report every node
-// below the device root with printable hardware IDs, in hidraw order, and give a device off USB
-// no USB IDs. The small parsers it uses are checked against plain models on the same input.
+// HID devices and the USB attributes above them, and then points each node's class link where
+// the kernel would (as an absolute or a relative link), to a USB device outside the tree, or
+// anywhere at all. The enumeration must end, report every node below the device root with
+// printable hardware IDs, in hidraw order, give a device off USB no USB IDs, and never take
+// USB IDs from outside the tree. The small parsers it uses are checked against plain models on
+// the same input.
 #include <cstdint>
 #include <cstdlib>  // mkdtemp
 #include <filesystem>
@@ -28,6 +31,9 @@ const fs::path kUsbHub = "sys/devices/pci0000:00/0000:00:14.0/usb1";
 const fs::path kUsbDevice = kUsbHub / "1-1";
 const fs::path kInterfaces[] = {kUsbDevice / "1-1:1.0", kUsbDevice / "1-1:1.1"};
 const fs::path kVirtual = "sys/devices/virtual/misc/uhid";
+// A USB device beside the sysfs tree, where no walk of it may look.
+const fs::path kOutsideDevice = "outside/1-9";
+const fs::path kOutsideHid = kOutsideDevice / "1-9:1.0" / "0003:04D8:F1C5.0009";
 
 struct Node {
   std::string name;
@@ -53,8 +59,16 @@ class Tree {
       const auto nodeDir = root_ / node.hidDevice / "hidraw" / node.name;
       fs::create_directories(nodeDir);
       fs::create_directory_symlink("../..", nodeDir / "device");
-      fs::create_directory_symlink(nodeDir, root_ / "sys" / "class" / "hidraw" / node.name);
+      fs::create_directory_symlink(nodeDir, ClassEntry(node));
+      const auto outside = root_ / kOutsideHid / "hidraw" / node.name;
+      fs::create_directories(outside);
+      fs::create_directory_symlink("../..", outside / "device");
+      Set(kOutsideHid / "hidraw" / node.name / "uevent", "DEVNAME=" + node.name + "\n");
     }
+    Set(kOutsideHid / "uevent", "HID_ID=0003:000004D8:0000F1C5\n");
+    Set(kOutsideDevice / "bcdDevice", "0100\n");
+    Set(kOutsideDevice / "idVendor", "04d8\n");
+    Set(kOutsideDevice / "bNumInterfaces", " 1\n");
   }
   ~Tree() {
     std::error_code ec;
@@ -64,6 +78,17 @@ class Tree {
   Tree& operator=(const Tree&) = delete;
 
   [[nodiscard]] const fs::path& Root() const { return root_; }
+
+  [[nodiscard]] fs::path ClassEntry(const Node& node) const {
+    return root_ / "sys" / "class" / "hidraw" / node.name;
+  }
+
+  // Points the node's class link at `target`; no link when the system takes none.
+  void Link(const Node& node, const std::string& target) const {
+    std::error_code ec;
+    fs::remove(ClassEntry(node), ec);
+    fs::create_directory_symlink(target, ClassEntry(node), ec);
+  }
 
   // Writes `text` to the file, or removes the file when there is none.
   void Set(const fs::path& relative, const std::optional<std::string>& text) const {
@@ -115,6 +140,26 @@ std::optional<std::string> Attribute(FuzzInput& in) {
     case 1: return in.Text(40);
     default: return kNumbers[in.Byte() % std::size(kNumbers)];
   }
+}
+
+enum class LinkKind { Absolute, Relative, Outside, Fuzzed };
+
+// Where a node's class link leads: where the kernel's link leads, written as the kernel writes
+// it or as an absolute path; to the USB device outside the tree; or anywhere at all.
+LinkKind LinkFor(FuzzInput& in, const Tree& tree, const Node& node) {
+  const auto kind = static_cast<LinkKind>(in.Byte() % 4);
+  const fs::path nodeDir = node.hidDevice / "hidraw" / node.name;
+  switch (kind) {
+    case LinkKind::Absolute: tree.Link(node, (tree.Root() / nodeDir).string()); break;
+    case LinkKind::Relative: tree.Link(node, ("../.." / nodeDir.lexically_relative("sys")).string()); break;
+    case LinkKind::Outside: tree.Link(node, ("../../.." / kOutsideHid / "hidraw" / node.name).string()); break;
+    case LinkKind::Fuzzed: {
+      const std::string text = in.Text(96);
+      tree.Link(node, text.substr(0, text.find('\0')));
+      break;
+    }
+  }
+  return kind;
 }
 
 bool Printable(const std::string& text) {
@@ -177,26 +222,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tree.Set(kUsbDevice / "idVendor", Attribute(in));
   tree.Set(kUsbDevice / "bNumInterfaces", Attribute(in));
   for (const auto& iface : kInterfaces) tree.Set(iface / "bInterfaceNumber", Attribute(in));
+  std::vector<LinkKind> links;
+  for (const auto& node : kNodes) links.push_back(LinkFor(in, tree, node));
 
   const fs::path devRoot = tree.Root() / "dev";
-  const auto found = HidrawEnumerator(tree.Root() / "sys", devRoot).Enumerate();
+  const auto found = HidrawEnumerator((tree.Root() / "sys").string(), devRoot.string()).Enumerate();
   FUZZ_CHECK(found.size() <= std::size(kNodes));
   std::size_t next = 0;  // the nodes come in hidraw order, each once
   for (const auto& iface : found) {
     while (next < std::size(kNodes) && kNodes[next].name != iface.name) ++next;
     FUZZ_CHECK(next < std::size(kNodes));
+    const LinkKind link = links[next];
     const Node& node = kNodes[next++];
 
-    const fs::path below = iface.devicePath.lexically_normal().lexically_relative(devRoot);
+    const fs::path below = fs::path(iface.path).lexically_normal().lexically_relative(devRoot);
     FUZZ_CHECK(!below.empty() && below != "." && *below.begin() != "..");
-    FUZZ_CHECK(iface.devicePath.string().find('\0') == std::string::npos);
+    FUZZ_CHECK(iface.path.find('\0') == std::string::npos);
 
     const auto& ids = iface.hardwareIds;
     FUZZ_CHECK(ids.size() == 2 || ids.size() == 3);
     for (const auto& id : ids) FUZZ_CHECK(Printable(id));
     FUZZ_CHECK(ids.back() == "HID_DEVICE");
     FUZZ_CHECK(ids.front().rfind("HID\\VID_", 0) == 0);
-    if (node.hidDevice.string().rfind(kVirtual.string(), 0) == 0) FUZZ_CHECK(ids.size() == 2);
+    const bool virtualDevice = node.hidDevice.string().rfind(kVirtual.string(), 0) == 0;
+    if (virtualDevice && link != LinkKind::Fuzzed && link != LinkKind::Outside) {
+      FUZZ_CHECK(ids.size() == 2);
+    }
+    if (link == LinkKind::Outside) FUZZ_CHECK(ids.size() == 2);
   }
   return 0;
 }

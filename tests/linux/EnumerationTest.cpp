@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-using VexoLib::platform::linux_backend::HidInterface;
+using VexoLib::platform::linux_backend::HidrawInterface;
 using VexoLib::platform::linux_backend::HidrawEnumerator;
 using Ids = std::vector<std::string>;
 
@@ -18,8 +19,8 @@ const std::string kVexo = "0003:000004D8:0000F1C5";
 
 class EnumerationTest : public ::testing::Test {
  protected:
-  std::vector<HidInterface> Enumerate() const {
-    return HidrawEnumerator(sys.Root(), "/dev").Enumerate();
+  std::vector<HidrawInterface> Enumerate() const {
+    return HidrawEnumerator(sys.Root().string(), "/dev").Enumerate();
   }
   void AddNode(const std::filesystem::path& parent, const std::string& node,
                const std::string& hidId = kVexo) const {
@@ -37,7 +38,7 @@ TEST_F(EnumerationTest, UsbDeviceWithOneInterfaceGetsItsRevisionAndTheNodePath) 
 
   const auto found = Enumerate();
   ASSERT_EQ(found.size(), 1U);
-  EXPECT_EQ(found[0].devicePath, "/dev/hidraw0");
+  EXPECT_EQ(found[0].path, "/dev/hidraw0");
   EXPECT_EQ(found[0].hardwareIds,
             (Ids{"HID\\VID_04D8&PID_F1C5&REV_0100", "HID\\VID_04D8&PID_F1C5", "HID_DEVICE"}));
 }
@@ -72,6 +73,23 @@ TEST_F(EnumerationTest, InterfacesComeInTheOrderOfTheirHidrawNumber) {
   EXPECT_EQ(found[2].name, "hidraw10");
 }
 
+// Layouts that keep the node's folder in the class itself: its device link leads to the HID
+// device, and the USB device above it is found all the same.
+TEST_F(EnumerationTest, ClassEntryThatIsAFolderIsFollowedThroughItsDeviceLink) {
+  const auto usb = sys.UsbDevice("1-3", "0200", " 1");
+  AddNode(sys.UsbInterface(usb, "00"), "hidraw4");
+  const auto entry = sys.Root() / "class" / "hidraw" / "hidraw4";
+  const auto nodeDir = std::filesystem::read_symlink(entry);
+  std::filesystem::remove(entry);
+  std::filesystem::create_directory(entry);
+  std::filesystem::copy_file(nodeDir / "uevent", entry / "uevent");
+  std::filesystem::create_directory_symlink(nodeDir.parent_path().parent_path(), entry / "device");
+
+  const auto found = Enumerate();
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].hardwareIds[0], "HID\\VID_04D8&PID_F1C5&REV_0200");
+}
+
 TEST_F(EnumerationTest, NoHidrawClassMeansNoInterface) { EXPECT_TRUE(Enumerate().empty()); }
 
 // Each case is one node beside a good one: the bad entry is left out, the good one stays.
@@ -80,6 +98,9 @@ struct BadEntry {
   std::string hidUevent;
   std::string nodeUevent;
 };
+
+// By what it is, so that the test's name stays the same from build to build.
+void PrintTo(const BadEntry& entry, std::ostream* out) { *out << entry.what; }
 
 class BadEntryTest : public EnumerationTest, public ::testing::WithParamInterface<BadEntry> {};
 
@@ -127,7 +148,7 @@ TEST_F(EnumerationTest, UeventWithoutFinalLineFeedStillGivesItsLastValue) {
   sys.Hidraw("sys/devices/virtual/misc/uhid", "x", "HID_ID=" + kVexo, "hidraw4", "DEVNAME=hidraw4");
   const auto found = Enumerate();
   ASSERT_EQ(found.size(), 1U);
-  EXPECT_EQ(found[0].devicePath, "/dev/hidraw4");
+  EXPECT_EQ(found[0].path, "/dev/hidraw4");
 }
 
 }  // namespace

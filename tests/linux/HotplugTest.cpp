@@ -1,4 +1,4 @@
-// Device-change events from a watched /dev folder, and the registration that asks for them.
+// Device changes from a watched /dev folder, and the windows that are told of them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,57 +9,58 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "NodePair.h"
+#include "Platform.h"
 #include "TempDir.h"
+#include "linux/HidChanges.h"
 #include "linux/HotplugMonitor.h"
 
 namespace {
 
-using namespace vexo_test;
+using namespace VexoLib::platform;
+using linux_backend::HidChange;
 using linux_backend::HotplugMonitor;
 
-class Codes {
+class Changes {
  public:
-  void Push(DWORD code) {
+  void Push(HidChange change) {
     {
       std::lock_guard lock(mutex_);
-      codes_.push_back(code);
+      changes_.push_back(change);
     }
     changed_.notify_all();
   }
-  std::optional<DWORD> Next(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+  std::optional<HidChange> Next(std::chrono::milliseconds within = std::chrono::seconds(5)) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, within, [&] { return !codes_.empty(); })) {
-      return std::nullopt;
-    }
-    const DWORD code = codes_.front();
-    codes_.pop_front();
-    return code;
+    if (!changed_.wait_for(lock, within, [&] { return !changes_.empty(); })) return std::nullopt;
+    const HidChange change = changes_.front();
+    changes_.pop_front();
+    return change;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<DWORD> codes_;
+  std::deque<HidChange> changes_;
 };
 
 TEST(HotplugTest, HidrawNodesThatComeAndGoAreReportedInOrder) {
   TempDir dev;
-  Codes codes;
-  auto monitor = HotplugMonitor::Start(dev.Path(), [&](DWORD code) { codes.Push(code); });
+  Changes changes;
+  auto monitor = HotplugMonitor::Start(dev.Path(), [&](HidChange c) { changes.Push(c); });
   ASSERT_TRUE(monitor);
 
   dev.Write("hidraw5", "");
-  EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);
+  EXPECT_EQ(changes.Next(), HidChange::Arrival);
   dev.Write("ttyS0", "");  // not a HID node: nothing
   std::filesystem::remove(dev.Path() / "ttyS0");
   std::filesystem::remove(dev.Path() / "hidraw5");
-  EXPECT_EQ(codes.Next(), DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_EQ(changes.Next(), HidChange::Removal);
   dev.Write("hidraw6", "");
-  EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);
+  EXPECT_EQ(changes.Next(), HidChange::Arrival);
 }
 
 // udev grants the logged-in user access a little after the node appears; the host must hear of
@@ -81,39 +82,55 @@ TEST(HotplugTest, NodeThatBecomesAccessibleIsAnnouncedAgain) {
     return;
   }
   TempDir dev;
-  Codes codes;
-  auto monitor = HotplugMonitor::Start(dev.Path(), [&](DWORD code) { codes.Push(code); });
+  Changes changes;
+  auto monitor = HotplugMonitor::Start(dev.Path(), [&](HidChange c) { changes.Push(c); });
   ASSERT_TRUE(monitor);
   const auto node = dev.Path() / "hidraw7";
 
   ASSERT_EQ(::close(::open(node.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0)), 0);
-  EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);  // there, but not for this user yet
+  EXPECT_EQ(changes.Next(), HidChange::Arrival);  // there, but not for this user yet
   ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
-  EXPECT_EQ(codes.Next(), DBT_DEVICEARRIVAL);  // now it can be opened
-  ASSERT_EQ(::chmod(node.c_str(), 0640), 0);   // still accessible: nothing new
-  ASSERT_EQ(::chmod(node.c_str(), 0), 0);      // taken away: nothing to re-examine
+  EXPECT_EQ(changes.Next(), HidChange::Arrival);  // now it can be opened
+  ASSERT_EQ(::chmod(node.c_str(), 0640), 0);      // still accessible: nothing new
+  ASSERT_EQ(::chmod(node.c_str(), 0), 0);         // taken away: nothing to re-examine
   std::filesystem::remove(node);
-  EXPECT_EQ(codes.Next(), DBT_DEVICEREMOVECOMPLETE);
-  EXPECT_EQ(codes.Next(std::chrono::milliseconds(100)), std::nullopt);
+  EXPECT_EQ(changes.Next(), HidChange::Removal);
+  EXPECT_EQ(changes.Next(std::chrono::milliseconds(100)), std::nullopt);
 }
 
 TEST(HotplugTest, FolderThatCannotBeWatchedGivesNoMonitor) {
   TempDir dev;
-  EXPECT_FALSE(HotplugMonitor::Start(dev.Path() / "missing", [](DWORD) {}));
-  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(HotplugMonitor::Start(dev.Path() / "missing", [](HidChange) {}));
+  EXPECT_FALSE(linux_backend::HidChangeNotifier((dev.Path() / "missing").string())
+                   .Subscribe(reinterpret_cast<WindowHandle>(0x10)));
 }
 
-TEST(HotplugTest, RegistrationNeedsAWindowAndTheInterfaceFilter) {
-  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
-  filter.dbcc_size = sizeof filter;
-  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-  EXPECT_EQ(RegisterDeviceNotificationUM(nullptr, &filter, DEVICE_NOTIFY_WINDOW_HANDLE), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  int window = 0;
-  filter.dbcc_size = 28;
-  EXPECT_EQ(RegisterDeviceNotificationUM(&window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE), nullptr);
-  filter.dbcc_size = sizeof filter;
-  EXPECT_NE(RegisterDeviceNotificationUM(&window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE), nullptr);
+// A subscribed window hears of every change once, however often it subscribed, through its
+// thread's message loop.
+TEST(HotplugTest, SubscribedWindowIsPostedEachChangeOnce) {
+  TempDir dev;
+  std::vector<std::uintptr_t> heard;
+  const WindowHandle window = CreateMessageWindow(
+      [&](WindowHandle, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) -> std::intptr_t {
+        if (msg != kWmDeviceChange) return 0;
+        heard.push_back(wParam);
+        if (heard.size() == 2) PostQuit(0);
+        return 0;
+      });
+  ASSERT_NE(window, nullptr);
+  linux_backend::HidChangeNotifier notifier(dev.Path().string());
+  ASSERT_TRUE(notifier.Subscribe(window));
+  ASSERT_TRUE(notifier.Subscribe(window));
+  const TimerId giveUp = SetThreadTimer(5000, [] { PostQuit(1); });
+
+  dev.Write("hidraw3", "");
+  std::filesystem::remove(dev.Path() / "hidraw3");
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_EQ(heard, (std::vector<std::uintptr_t>{kDbtDeviceArrival, kDbtDeviceRemoveComplete}));
+  KillThreadTimer(giveUp);
+  DestroyMessageWindow(window);
 }
+
+TEST(HotplugTest, SubscriptionNeedsAWindow) { EXPECT_FALSE(SubscribeToHidChanges(nullptr)); }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include "HidrawEnumerator.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "../Platform.h"
 #include "SysfsFiles.h"
 
-namespace VexoLib::platform::linux_backend {
+namespace VexoLib::platform {
+namespace linux_backend {
 
 namespace fs = std::filesystem;
 
@@ -56,74 +64,122 @@ std::string Hex(std::uint32_t value, int digits) {
   return text.data();
 }
 
-bool Within(const fs::path& dir, const fs::path& root) {
-  auto [rootEnd, dirAt] = std::mismatch(root.begin(), root.end(), dir.begin(), dir.end());
-  return rootEnd == root.end();
+// The folder that holds `path` ("" for a path right below /).
+std::string Parent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// `target` taken from the folder `base` (absolute, normalised), with "." and ".." resolved by
+// name. Sysfs device folders are real folders, so the names say where a link leads without
+// asking the kernel for every step of the way.
+std::string Resolve(const std::string& base, std::string_view target) {
+  std::string path = target.substr(0, 1) == "/" ? std::string() : base;
+  while (!target.empty()) {
+    const auto end = target.find('/');
+    const auto part = target.substr(0, end);
+    if (part == "..") {
+      path = Parent(path);
+    } else if (!part.empty() && part != ".") {
+      path.append("/").append(part);
+    }
+    if (end == std::string_view::npos) break;
+    target.remove_prefix(end + 1);
+  }
+  return path;
+}
+
+bool StrictlyWithin(const std::string& path, const std::string& root) {
+  return path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
+         path[root.size()] == '/';
+}
+
+std::optional<std::string> ReadLink(const std::string& link) {
+  std::array<char, PATH_MAX> target{};
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+  return std::string(target.data(), static_cast<std::size_t>(n));
+}
+
+std::string Normalised(const std::string& root) {
+  std::error_code ec;
+  std::string path = fs::absolute(root, ec).lexically_normal().string();
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
 }
 
 }  // namespace
 
-HidrawEnumerator::HidrawEnumerator(fs::path sysRoot, fs::path devRoot)
-    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
+HidrawEnumerator::HidrawEnumerator(const std::string& sysRoot, std::string devRoot)
+    : sysRoot_(Normalised(sysRoot)), classDir_(sysRoot_ + "/class/hidraw"),
+      devRoot_(std::move(devRoot)) {
+  while (!devRoot_.empty() && devRoot_.back() == '/') devRoot_.pop_back();
+}
 
-std::vector<HidInterface> HidrawEnumerator::Enumerate() const {
+std::vector<HidrawInterface> HidrawEnumerator::Enumerate() const {
   std::vector<std::pair<std::uint64_t, std::string>> names;
   std::error_code ec;
-  for (fs::directory_iterator it(sysRoot_ / "class" / "hidraw", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    names.emplace_back(HidrawNumber(name), name);
+  for (fs::directory_iterator it(classDir_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    names.emplace_back(HidrawNumber(name), std::move(name));
   }
   std::sort(names.begin(), names.end());
 
-  std::vector<HidInterface> found;
+  std::vector<HidrawInterface> found;
+  found.reserve(names.size());
   for (const auto& [number, name] : names) {
-    if (auto iface = Describe(sysRoot_ / "class" / "hidraw" / name, name)) {
-      found.push_back(std::move(*iface));
-    }
+    if (auto iface = Describe(name)) found.push_back(std::move(*iface));
   }
   return found;
 }
 
-std::optional<HidInterface> HidrawEnumerator::Describe(const fs::path& entry,
-                                                       const std::string& name) const {
-  const auto nodeUevent = ReadAttribute(entry / "uevent");
-  const auto hidUevent = ReadAttribute(entry / "device" / "uevent");
-  if (!nodeUevent || !hidUevent) return std::nullopt;
-  const auto devName = UeventValue(*nodeUevent, "DEVNAME");
+std::optional<HidrawInterface> HidrawEnumerator::Describe(const std::string& name) const {
+  const std::string entry = classDir_ + "/" + name;
+  const auto nodeUevent = ReadAttribute(entry + "/uevent");
+  if (!nodeUevent) return std::nullopt;
+  const auto hidUevent = ReadAttribute(entry + "/device/uevent");
+  if (!hidUevent) return std::nullopt;
+  auto devName = UeventValue(*nodeUevent, "DEVNAME");
   const auto hidIdText = UeventValue(*hidUevent, "HID_ID");
   if (!devName || !SafeDevName(*devName) || !hidIdText) return std::nullopt;
   const auto hidId = ParseHidId(*hidIdText);
   if (!hidId) return std::nullopt;
 
-  HidInterface iface;
+  HidrawInterface iface;
   iface.name = name;
-  iface.devicePath = devRoot_ / *devName;
-  iface.hardwareIds = HardwareIds(entry, hidId->vendor, hidId->product);
+  iface.path = devRoot_ + "/" + *devName;
+  iface.hardwareIds = HardwareIds(HidDeviceFolder(entry), hidId->vendor, hidId->product);
   return iface;
+}
+
+// The HID device's folder, by name. The class entry links to the node's folder, which the
+// kernel keeps at <HID device>/hidraw/<name>; one readlink tells the whole way up.
+std::optional<std::string> HidrawEnumerator::HidDeviceFolder(const std::string& entry) const {
+  if (const auto node = ReadLink(entry)) return Parent(Parent(Resolve(classDir_, *node)));
+  // Not a link: a layout that keeps the node's folder in the class itself. Its device link
+  // leads to the HID device.
+  if (const auto device = ReadLink(entry + "/device")) return Resolve(entry, *device);
+  return std::nullopt;
 }
 
 // As the Windows HID class builds them: with the USB device's revision when the HID device sits
 // on USB, and with the interface number when that USB device has several interfaces.
-std::vector<std::string> HidrawEnumerator::HardwareIds(const fs::path& entry, std::uint32_t vendor,
+std::vector<std::string> HidrawEnumerator::HardwareIds(const std::optional<std::string>& hidDevice,
+                                                       std::uint32_t vendor,
                                                        std::uint32_t product) const {
   const std::string base = "HID\\VID_" + Hex(vendor, 4) + "&PID_" + Hex(product, 4);
-  std::error_code ec;
-  const fs::path hidDevice = fs::canonical(entry / "device", ec);
-  const fs::path root = ec ? fs::path() : fs::canonical(sysRoot_, ec);
-  if (ec) return {base, "HID_DEVICE"};
+  if (!hidDevice) return {base, "HID_DEVICE"};
 
   std::optional<std::uint32_t> interfaceNumber;
-  for (fs::path dir = hidDevice.parent_path(); Within(dir, root) && dir != root;
-       dir = dir.parent_path()) {
+  for (std::string dir = Parent(*hidDevice); StrictlyWithin(dir, sysRoot_); dir = Parent(dir)) {
     if (!interfaceNumber) {
-      if (const auto text = ReadAttribute(dir / "bInterfaceNumber")) interfaceNumber = ParseHex(*text);
+      if (const auto text = ReadAttribute(dir + "/bInterfaceNumber")) interfaceNumber = ParseHex(*text);
     }
-    const auto revision = ReadAttribute(dir / "bcdDevice");
-    if (revision && ReadAttribute(dir / "idVendor")) {
+    const auto revision = ReadAttribute(dir + "/bcdDevice");
+    if (revision && ReadAttribute(dir + "/idVendor")) {
       const auto bcd = ParseHex(*revision);
       if (!bcd) break;
-      const auto interfaces = ReadAttribute(dir / "bNumInterfaces");
+      const auto interfaces = ReadAttribute(dir + "/bNumInterfaces");
       const auto count = interfaces ? ParseDecimal(*interfaces) : std::nullopt;
       const std::string mi =
           (count && *count > 1 && interfaceNumber) ? "&MI_" + Hex(*interfaceNumber, 2) : "";
@@ -131,9 +187,20 @@ std::vector<std::string> HidrawEnumerator::HardwareIds(const fs::path& entry, st
       first.append("&REV_").append(Hex(*bcd, 4)).append(mi);
       return {first, base + mi, "HID_DEVICE"};
     }
-    if (dir.parent_path() == dir) break;
   }
   return {base, "HID_DEVICE"};
 }
 
-}  // namespace VexoLib::platform::linux_backend
+}  // namespace linux_backend
+
+std::vector<HidInterface> EnumerateHidInterfaces() {
+  auto found = linux_backend::HidrawEnumerator("/sys", "/dev").Enumerate();
+  std::vector<HidInterface> interfaces;
+  interfaces.reserve(found.size());
+  for (auto& iface : found) {
+    interfaces.push_back(HidInterface{std::move(iface.path), std::move(iface.hardwareIds)});
+  }
+  return interfaces;
+}
+
+}  // namespace VexoLib::platform

@@ -5,37 +5,37 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace VexoLib::platform::linux_backend {
 
-struct HidInterface {
-  std::string name;                  // hidraw3
-  std::filesystem::path devicePath;  // /dev/hidraw3
+struct HidrawInterface {
+  std::string name;  // hidraw3
+  std::string path;  // /dev/hidraw3
   // The first one is the most specific: HID\VID_04D8&PID_F1C5&REV_0100 on USB.
   std::vector<std::string> hardwareIds;
 };
 
 class HidrawEnumerator {
  public:
-  HidrawEnumerator(std::filesystem::path sysRoot, std::filesystem::path devRoot);
+  HidrawEnumerator(const std::string& sysRoot, std::string devRoot);
 
   // A snapshot of what is there now. Entries without a usable HID_ID or DEVNAME are left out:
   // nothing could match them or open them.
-  [[nodiscard]] std::vector<HidInterface> Enumerate() const;
+  [[nodiscard]] std::vector<HidrawInterface> Enumerate() const;
 
  private:
-  [[nodiscard]] std::optional<HidInterface> Describe(const std::filesystem::path& entry,
-                                                     const std::string& name) const;
-  [[nodiscard]] std::vector<std::string> HardwareIds(const std::filesystem::path& entry,
+  [[nodiscard]] std::optional<HidrawInterface> Describe(const std::string& name) const;
+  [[nodiscard]] std::optional<std::string> HidDeviceFolder(const std::string& entry) const;
+  [[nodiscard]] std::vector<std::string> HardwareIds(const std::optional<std::string>& hidDevice,
                                                      std::uint32_t vendor,
                                                      std::uint32_t product) const;
 
-  std::filesystem::path sysRoot_;
-  std::filesystem::path devRoot_;
+  std::string sysRoot_;  // without a trailing slash, "." and ".." resolved
+  std::string classDir_;
+  std::string devRoot_;  // without a trailing slash
 };
 
 }  // namespace VexoLib::platform::linux_backend

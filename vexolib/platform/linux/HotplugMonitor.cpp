@@ -11,7 +11,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "ErrorCodes.h"
+#include "../Platform.h"
 
 namespace VexoLib::platform::linux_backend {
 
@@ -28,23 +28,15 @@ std::unique_ptr<HotplugMonitor> HotplugMonitor::Start(std::filesystem::path devD
                                                       Callback callback) {
   UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   UniqueFd stop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  if (!inotify.Valid() || !stop.Valid()) {
-    SetLastError(ErrorFromErrno(errno));
-    return nullptr;
-  }
-  if (::inotify_add_watch(inotify.Get(), devDir.c_str(), kWatchMask) < 0) {
-    SetLastError(ErrorFromErrno(errno));
-    return nullptr;
-  }
+  if (!inotify.Valid() || !stop.Valid()) return nullptr;
+  if (::inotify_add_watch(inotify.Get(), devDir.c_str(), kWatchMask) < 0) return nullptr;
   std::unique_ptr<HotplugMonitor> monitor(
       new HotplugMonitor(std::move(devDir), std::move(callback), std::move(inotify), std::move(stop)));
   try {
-    monitor->thread_ = std::thread([m = monitor.get()] { m->Run(); });
+    monitor->thread_ = StartThread([m = monitor.get()] { m->Run(); });
   } catch (const std::system_error&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  SetLastError(ERROR_SUCCESS);
   return monitor;
 }
 
@@ -72,20 +64,20 @@ bool HotplugMonitor::Accessible(const std::string& name) const {
 
 void HotplugMonitor::Handle(std::uint32_t mask, const std::string& name) {
   if ((mask & IN_Q_OVERFLOW) != 0) {
-    callback_(DBT_DEVICEARRIVAL);  // events were lost: let the host look again
+    callback_(HidChange::Arrival);  // events were lost: let the host look again
     return;
   }
   if (!IsHidrawName(name)) return;
   if ((mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
     accessible_[name] = Accessible(name);
-    callback_(DBT_DEVICEARRIVAL);
+    callback_(HidChange::Arrival);
   } else if ((mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
     accessible_.erase(name);
-    callback_(DBT_DEVICEREMOVECOMPLETE);
+    callback_(HidChange::Removal);
   } else if ((mask & IN_ATTRIB) != 0) {
     const bool now = Accessible(name);
     bool& before = accessible_[name];
-    if (now && !before) callback_(DBT_DEVICEARRIVAL);
+    if (now && !before) callback_(HidChange::Arrival);
     before = now;
   }
 }

@@ -1,5 +1,5 @@
 // Watches a /dev directory for hidraw nodes that appear, go, or become accessible, and reports
-// each as a device-change event code (DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE).
+// each as an arrival or a removal.
 //
 // inotify rather than kernel uevents: it needs no privilege, works inside containers and mount
 // namespaces, and sees the moment udev has applied a rule's permissions to a node. That matters
@@ -15,16 +15,18 @@
 #include <string>
 #include <thread>
 
-#include "../Platform.h"
 #include "UniqueFd.h"
 
 namespace VexoLib::platform::linux_backend {
 
+enum class HidChange { Arrival, Removal };
+
 class HotplugMonitor {
  public:
-  using Callback = std::function<void(DWORD eventCode)>;
+  // Called on the monitor's own thread.
+  using Callback = std::function<void(HidChange change)>;
 
-  // Null, with the last error set, when the directory cannot be watched.
+  // Null when the directory cannot be watched.
   static std::unique_ptr<HotplugMonitor> Start(std::filesystem::path devDir, Callback callback);
   ~HotplugMonitor();
   HotplugMonitor(const HotplugMonitor&) = delete;

@@ -7,11 +7,10 @@
 #include <string_view>
 
 #include "../Platform.h"
-#include "../Utf16.h"
 
 namespace VexoLib::platform {
 
-void OutputDebugStringA(const char* text) {
+void WriteDebugText(const char* text) {
   if (text == nullptr) return;
   // One syslog record per line: the texts carry their own line feeds, and an empty line says
   // nothing in a journal.
@@ -28,11 +27,10 @@ void OutputDebugStringA(const char* text) {
   }
 }
 
-int MessageBoxW(HWND /*owner*/, const WCHAR* text, const WCHAR* /*caption*/, UINT /*type*/) {
-  const std::string line = (text == nullptr ? std::string() : Utf16ToUtf8(text)) + "\n";
+void ShowMessageBox(const std::string& text) {
+  const std::string line = text + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  return IDOK;
 }
 
 }  // namespace VexoLib::platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "UniqueFd.h"
@@ -43,23 +44,21 @@ std::optional<std::uint32_t> Parse(std::string_view text, std::uint32_t base,
 
 }  // namespace
 
-std::optional<std::string> ReadAttribute(const std::filesystem::path& file) {
+std::optional<std::string> ReadAttribute(const std::string& file) {
   // Non-blocking, so that a FIFO planted in a tree cannot hold the enumeration up.
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.Valid()) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string text(kAttributeLimit, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd.Get(), text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  text.resize(got);
-  return text;
+  // One read: a regular file reads short only at its end, and sysfs gives an attribute whole in
+  // its first read. Whatever lies past the limit is never read.
+  std::array<char, kAttributeLimit> buffer{};
+  ssize_t n = 0;
+  do {
+    n = ::read(fd.Get(), buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::nullopt;
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
 std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +12,8 @@ namespace VexoLib::platform::linux_backend {
 // Sysfs attributes are one page at most; anything longer is not an attribute.
 inline constexpr std::size_t kAttributeLimit = 4096;
 
-std::optional<std::string> ReadAttribute(const std::filesystem::path& file);
+// The file's text, or nothing when it cannot be opened, is not a regular file or fails to read.
+std::optional<std::string> ReadAttribute(const std::string& file);
 
 // The value of KEY=value in uevent text, the first occurrence.
 std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key);

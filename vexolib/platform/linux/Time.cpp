@@ -1,24 +1,36 @@
-// Sleeps, the tick count and threads, all on the monotonic clock.
+// The platform's clock and pauses: CLOCK_MONOTONIC, which never goes back. A pause sleeps to a
+// deadline, so that a signal handler running meanwhile does not lengthen it.
 #include <ctime>
 
-#include <chrono>
-#include <thread>
+#include <cerrno>
 
 #include "../Platform.h"
 
 namespace VexoLib::platform {
 
-void Sleep(DWORD milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+namespace {
+constexpr long kNsPerMs = 1'000'000;
+constexpr long kNsPerSecond = 1'000'000'000;
+}  // namespace
 
-std::uint64_t GetTickCount64() {
+std::uint64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000U +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000U;
+         static_cast<std::uint64_t>(now.tv_nsec / kNsPerMs);
 }
 
-std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
+void SleepMs(std::uint32_t ms) {
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(ms / 1000U);
+  deadline.tv_nsec += static_cast<long>(ms % 1000U) * kNsPerMs;
+  if (deadline.tv_nsec >= kNsPerSecond) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= kNsPerSecond;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
 
 }  // namespace VexoLib::platform

@@ -1,0 +1,183 @@
+// The sysfs walk of EnumerateHidInterfaces against a plain walk that reads the same facts with
+// plain system calls and fixed buffers: the class folder; per entry one readlink, the node's
+// and the HID device's uevent; then, from the HID device up, the USB attributes the backend
+// asks for, in the same order. Both must find the same interfaces with the same IDs.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Measures.h"
+#include "Platform.h"
+#include "Samples.h"
+#include "linux/HidrawEnumerator.h"
+
+namespace vexo_bench {
+
+namespace {
+
+using VexoLib::platform::HidInterface;
+
+// open, read, close; the text, or nothing.
+std::optional<std::string> ReadSmall(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 4096> text{};
+  const ssize_t n = ::read(fd, text.data(), text.size());
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return std::string(text.data(), static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> Value(const std::string& uevent, const char* key) {
+  const std::string prefix = std::string(key) + "=";
+  for (std::size_t at = 0; at < uevent.size();) {
+    std::size_t end = uevent.find('\n', at);
+    if (end == std::string::npos) end = uevent.size();
+    if (uevent.compare(at, prefix.size(), prefix) == 0) {
+      return uevent.substr(at + prefix.size(), end - at - prefix.size());
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string Resolve(std::string base, const std::string& target) {
+  std::size_t at = 0;
+  while (at < target.size()) {
+    std::size_t end = target.find('/', at);
+    if (end == std::string::npos) end = target.size();
+    const std::string part = target.substr(at, end - at);
+    if (part == "..") {
+      base = Parent(base);
+    } else if (!part.empty() && part != ".") {
+      base += "/" + part;
+    }
+    at = end + 1;
+  }
+  return base;
+}
+
+std::string Hex(unsigned value, int digits) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%0*X", digits, value);
+  return text.data();
+}
+
+std::vector<HidInterface> PlainWalk(const std::string& sys) {
+  const std::string classDir = sys + "/class/hidraw";
+  std::vector<std::pair<unsigned long, std::string>> names;
+  if (DIR* dir = ::opendir(classDir.c_str())) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the one thread that walks owns its DIR
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strncmp(entry->d_name, "hidraw", 6) == 0) {
+        names.emplace_back(std::strtoul(entry->d_name + 6, nullptr, 10), entry->d_name);
+      }
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<HidInterface> found;
+  for (const auto& [number, name] : names) {
+    std::string entry = classDir;
+    entry.append("/").append(name);
+    std::array<char, PATH_MAX> link{};
+    const ssize_t n = ::readlink(entry.c_str(), link.data(), link.size() - 1);
+    const auto node = ReadSmall(entry + "/uevent");
+    const auto hid = ReadSmall(entry + "/device/uevent");
+    if (n < 0 || !node || !hid) continue;
+    const auto devName = Value(*node, "DEVNAME");
+    const auto hidId = Value(*hid, "HID_ID");
+    unsigned bus = 0;
+    unsigned vendor = 0;
+    unsigned product = 0;
+    if (!devName || !hidId || std::sscanf(hidId->c_str(), "%x:%x:%x", &bus, &vendor, &product) != 3) {
+      continue;
+    }
+    std::string base = "HID\\VID_";
+    base.append(Hex(vendor, 4)).append("&PID_").append(Hex(product, 4));
+    HidInterface iface{"/dev/" + *devName, {base, "HID_DEVICE"}};
+    const std::string hidDir = Parent(Parent(Resolve(classDir, std::string(link.data(), static_cast<std::size_t>(n)))));
+    std::optional<unsigned> interfaceNumber;
+    for (std::string dir = Parent(hidDir); dir.size() > sys.size(); dir = Parent(dir)) {
+      if (!interfaceNumber) {
+        if (const auto text = ReadSmall(dir + "/bInterfaceNumber")) interfaceNumber = std::stoul(*text, nullptr, 16);
+      }
+      const auto bcd = ReadSmall(dir + "/bcdDevice");
+      if (!bcd || !ReadSmall(dir + "/idVendor")) continue;
+      const auto interfaces = ReadSmall(dir + "/bNumInterfaces");
+      const std::string mi = interfaces && std::stoul(*interfaces) > 1 && interfaceNumber
+                                 ? "&MI_" + Hex(*interfaceNumber, 2)
+                                 : "";
+      std::string first = base;
+      first.append("&REV_").append(Hex(static_cast<unsigned>(std::stoul(*bcd, nullptr, 16)), 4)).append(mi);
+      iface.hardwareIds = {first, base + mi, "HID_DEVICE"};
+      break;
+    }
+    found.push_back(std::move(iface));
+  }
+  return found;
+}
+
+std::vector<HidInterface> BackendWalk(const std::string& sys) {
+  if (sys == "/sys") return VexoLib::platform::EnumerateHidInterfaces();
+  std::vector<HidInterface> found;
+  for (auto& iface : VexoLib::platform::linux_backend::HidrawEnumerator(sys, "/dev").Enumerate()) {
+    found.push_back(HidInterface{std::move(iface.path), std::move(iface.hardwareIds)});
+  }
+  return found;
+}
+
+bool Same(const std::vector<HidInterface>& a, const std::vector<HidInterface>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.path == y.path && x.hardwareIds == y.hardwareIds;
+  });
+}
+
+}  // namespace
+
+bool Enumerations(const std::string& sysRoot, const Settings& settings) {
+  const auto expected = BackendWalk(sysRoot);
+  if (expected.empty()) {
+    std::printf("walk of %s: no HID interfaces there, nothing to measure\n", sysRoot.c_str());
+    return true;
+  }
+  if (!Same(expected, PlainWalk(sysRoot))) {
+    std::fprintf(stderr, "the walks of %s disagree\n", sysRoot.c_str());
+    return false;
+  }
+  const auto timed = [&](auto walk) {
+    return [&sysRoot, walk](Samples& into, int count) {
+      for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        const auto found = walk(sysRoot);
+        into.Add(Clock::now() - start);
+        if (found.empty()) return false;
+      }
+      return true;
+    };
+  };
+  Samples backend;
+  Samples plain;
+  if (!Interleave(settings.rounds, settings.perBatch, timed(BackendWalk), backend, timed(PlainWalk),
+                  plain)) {
+    return false;
+  }
+  const auto devices = static_cast<double>(expected.size());
+  Report("walk of " + sysRoot + ", per device (" + std::to_string(expected.size()) + ")", backend,
+         plain, devices);
+  return true;
+}
+
+}  // namespace vexo_bench
