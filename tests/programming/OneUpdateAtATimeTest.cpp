@@ -26,7 +26,10 @@ TEST_F(OneUpdateAtATime, WhileAnotherProcessHoldsTheBridgeNothingTouchesIt) {
   EXPECT_EQ(d.DevLastErr, 6);
   EXPECT_TRUE(device.IsDeviceInUse());
 
-  // Exchanges and a run, as a host might try them anyway.
+  // Exchanges and a run, as a host might try them anyway; the worker stopped, so that the
+  // outcome fields keep what the runs stored.
+  d.SysManager->CancelAsync();
+  world.Sleep(200);
   d.RunMode = 0;
   d.DetailedInterfaceDataStructure = std::make_shared<const std::string>(sim::VexoInterface(vexo).devicePath);
   EXPECT_EQ(device.WriteRequest(true), 0);
