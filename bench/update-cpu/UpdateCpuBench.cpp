@@ -115,7 +115,7 @@ bool PlainUpdate(const std::string& node, const std::vector<std::uint8_t>& image
     packet = Report{};
     const std::uint8_t head[] = {0x00, 0x34, 0x80, 0x5A, 0x00, 0x3F, 0x0A};
     std::copy(std::begin(head), std::end(head), packet.begin());
-    for (int i = 0; i < 4; ++i) packet[7 + i] = static_cast<std::uint8_t>(address >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) packet[7 + i] = static_cast<std::uint8_t>(address >> (8 * i));
     std::size_t taken = 0;
     bool blank = true;
     while (taken < 52 && address < kStart + kSize) {
