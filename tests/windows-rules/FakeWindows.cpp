@@ -216,6 +216,11 @@ int FakeWindows::CancelCalls() const {
   return state_->cancelCalls;
 }
 
+int FakeWindows::TransfersInFlight() const {
+  const std::lock_guard lock(state_->mutex);
+  return static_cast<int>(state_->transfers.size());
+}
+
 std::vector<std::vector<std::uint8_t>> FakeWindows::Written(const std::u16string& path) const {
   const std::lock_guard lock(state_->mutex);
   auto it = state_->written.find(Lower(path));

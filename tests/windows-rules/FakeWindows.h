@@ -130,6 +130,9 @@ class FakeWindows {
   // The time-outs of the waits for transfer events, in order.
   std::vector<w::DWORD> TransferWaits() const;
   int CancelCalls() const;
+  // Transfers started and not yet over for their caller: pending, ended but not collected by
+  // GetOverlappedResult, or a synchronous write that has not returned from WriteFile.
+  int TransfersInFlight() const;
   // The reports written to `path`, in order.
   std::vector<std::vector<std::uint8_t>> Written(const std::u16string& path) const;
   // Mutexes that exist now, and whether one is held, by anyone.

@@ -2,6 +2,7 @@
 // transfers with their time-out, the look once more, the cancel that awaits the end; the
 // synchronous write and the cancel that must catch it on its way in.
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,11 @@ class HidFileTest : public FakeSystemTest {
     FakeSystemTest::TearDown();
   }
 
-  std::unique_ptr<win32::HidFile> Open(HidAccess access, HidUse use) {
-    auto opened = OpenHidFile(FakeWindows::Kernel32(), kPath, access, use);
-    EXPECT_EQ(opened.error, HidOpenError::None);
+  // Throws, failing the test, when the interface does not open.
+  static std::unique_ptr<win32::HidFile> Open(HidAccess access, HidUse use,
+                                              const std::string& path = kPath) {
+    auto opened = OpenHidFile(FakeWindows::Kernel32(), path, access, use);
+    if (opened.error != HidOpenError::None) throw std::runtime_error("the open failed");
     return std::move(opened.file);
   }
 
@@ -70,6 +73,9 @@ struct OpenCase {
   DWORD desiredAccess;
   DWORD flags;
 };
+
+// Printed as its name, so that the test names stay the same from build to build.
+[[maybe_unused]] void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
 class OpenFlags : public HidFileTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -111,7 +117,6 @@ TEST_F(HidFileTest, EveryKindOfHandleOpensBesideTheOthersAndAnotherProgramsOwn) 
     for (const HidAccess access : {HidAccess::Read, HidAccess::Write}) {
       if (use == HidUse::BlockingWrites && access == HidAccess::Read) continue;
       handles.push_back(Open(access, use));
-      EXPECT_NE(handles.back(), nullptr);
     }
   }
 }
@@ -121,6 +126,9 @@ struct OpenErrorCase {
   DWORD lastError;
   HidOpenError expected;
 };
+
+// Printed as its name, so that the test names stay the same from build to build.
+[[maybe_unused]] void PrintTo(const OpenErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class OpenErrors : public HidFileTest, public ::testing::WithParamInterface<OpenErrorCase> {};
 
@@ -227,11 +235,11 @@ TEST_F(HidFileTest, TransfersThatTheSystemRefusesFailAtOnce) {
   going.path = u"going";
   going.transferError = win32::ERROR_DEVICE_NOT_CONNECTED;
   fake.Plug(going);
-  auto writer = OpenHidFile(FakeWindows::Kernel32(), "going", HidAccess::Write, HidUse::Transfers);
-  auto reader = OpenHidFile(FakeWindows::Kernel32(), "going", HidAccess::Read, HidUse::Transfers);
+  auto writer = Open(HidAccess::Write, HidUse::Transfers, "going");
+  auto reader = Open(HidAccess::Read, HidUse::Transfers, "going");
   HidReport answer = Sentinel();
-  EXPECT_EQ(writer.file->Write(Request(), 10000), TransferResult::FailedAtOnce);
-  EXPECT_EQ(reader.file->Read(answer, 10000), TransferResult::FailedAtOnce);
+  EXPECT_EQ(writer->Write(Request(), 10000), TransferResult::FailedAtOnce);
+  EXPECT_EQ(reader->Read(answer, 10000), TransferResult::FailedAtOnce);
   EXPECT_EQ(answer, Sentinel());
   EXPECT_TRUE(fake.TransferWaits().empty());
 
@@ -249,8 +257,7 @@ TEST_F(HidFileTest, ACancelFromAnotherThreadEndsTheTransferAndEveryLaterOne) {
   auto reading = std::async(std::launch::async, [&] { return reader->Read(answer, 60000); });
   fake.AwaitPendingTransfer(kWidePath);
   reader->Cancel();
-  EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::ready)
-      << "Cancel returns once the transfer has ended";
+  EXPECT_EQ(fake.TransfersInFlight(), 0) << "Cancel returns once the transfer has ended";
   EXPECT_EQ(reading.get(), TransferResult::Ended);
   EXPECT_EQ(answer, Sentinel());
   const int cancels = fake.CancelCalls();
@@ -275,7 +282,7 @@ TEST_F(HidFileTest, ACancelCatchesASynchronousWriteThatItCameBefore) {
   auto writing = std::async(std::launch::async, [&] { return writer->Write(Request(), kForever); });
   fake.AwaitPendingTransfer(kWidePath);
   writer->Cancel();
-  EXPECT_EQ(writing.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(fake.TransfersInFlight(), 0) << "Cancel returns once the write has left WriteFile";
   EXPECT_EQ(writing.get(), TransferResult::Ended);
   EXPECT_GE(fake.CancelCalls(), 2) << "the first cancel came too early";
 }

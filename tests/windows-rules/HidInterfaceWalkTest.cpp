@@ -78,6 +78,9 @@ struct PropertyCase {
   Ids expected;
 };
 
+// Printed as its name, so that the test names stay the same from build to build.
+[[maybe_unused]] void PrintTo(const PropertyCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<std::uint8_t> Wide(std::u16string_view text) {
   std::vector<std::uint8_t> bytes;
   for (char16_t c : text) {
@@ -130,6 +133,9 @@ struct DetailCase {
   bool fillFails;
   const char* expected;
 };
+
+// Printed as its name, so that the test names stay the same from build to build.
+[[maybe_unused]] void PrintTo(const DetailCase& c, std::ostream* out) { *out << c.name; }
 
 class DetailRecord : public HidInterfaceWalk, public ::testing::WithParamInterface<DetailCase> {};
 
