@@ -245,7 +245,7 @@ HANDLE VEXO_WINAPI CreateEventW(void* /*attributes*/, BOOL manualReset, BOOL ini
 
 DWORD WaitForEvent(State& s, std::unique_lock<std::mutex>& lock, HANDLE handle,
                    DWORD milliseconds) {
-  State::Event* event = s.Find<State::Event>(handle);
+  auto* event = s.Find<State::Event>(handle);
   State::Transfer* t = s.PendingOnEvent(handle);
   // A transfer's event, pending or ended and not yet collected.
   if (std::any_of(s.transfers.begin(), s.transfers.end(), [&](const auto& x) {

@@ -145,14 +145,17 @@ BOOL VEXO_WINAPI GetDeviceInterfaceDetailW(HDEVINFO handle, SP_DEVICE_INTERFACE_
   }
   if (detailSize < needed) return Fail(FALSE, ERROR_INSUFFICIENT_BUFFER);
   auto* bytes = reinterpret_cast<std::uint8_t*>(detail);
-  const std::size_t pathBytes = path.size() * sizeof(WCHAR);
+  const auto put = [&](std::size_t unitIndex, char16_t unit) {
+    bytes[kDetailPathOffset + 2 * unitIndex] = static_cast<std::uint8_t>(unit & 0xFF);
+    bytes[kDetailPathOffset + 2 * unitIndex + 1] = static_cast<std::uint8_t>(unit >> 8);
+  };
   if (member->detailFillFails) {
     // Part of the path, no NUL, and a failure.
-    std::memcpy(bytes + kDetailPathOffset, path.data(), path.size() / 2 * sizeof(WCHAR));
+    for (std::size_t n = 0; n < path.size() / 2; ++n) put(n, path[n]);
     return Fail(FALSE, ERROR_GEN_FAILURE);
   }
-  std::memcpy(bytes + kDetailPathOffset, path.data(), pathBytes);
-  std::memset(bytes + kDetailPathOffset + pathBytes, 0, sizeof(WCHAR));
+  for (std::size_t n = 0; n < path.size(); ++n) put(n, path[n]);
+  put(path.size(), u'\0');
   return Fail(TRUE, ERROR_SUCCESS);
 }
 

@@ -121,7 +121,7 @@ void FakeWindows::OpenElsewhere(const std::u16string& path, w::DWORD access, w::
   state_->filesElsewhere.push_back(State::File{Lower(path), access, share, 0, {}});
 }
 
-void FakeWindows::SendReport(const std::u16string& path, std::vector<std::uint8_t> report,
+void FakeWindows::SendReport(const std::u16string& path, const std::vector<std::uint8_t>& report,
                              Timing timing) {
   const std::lock_guard lock(state_->mutex);
   for (auto& [handle, object] : state_->objects) {

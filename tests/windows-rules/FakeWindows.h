@@ -59,26 +59,26 @@ enum class Timing {
 
 struct CreateFileCall {
   std::u16string path;
-  w::DWORD access;
-  w::DWORD share;
-  bool securityAttributes;
-  w::DWORD disposition;
-  w::DWORD flags;
-  bool templateFile;
+  w::DWORD access = 0;
+  w::DWORD share = 0;
+  bool securityAttributes = false;
+  w::DWORD disposition = 0;
+  w::DWORD flags = 0;
+  bool templateFile = false;
 };
 
 struct ClassDevsCall {
   std::optional<w::GUID> classGuid;
-  bool enumerator;
-  bool parent;
-  w::DWORD flags;
+  bool enumerator = false;
+  bool parent = false;
+  w::DWORD flags = 0;
 };
 
 struct MessageBoxCall {
-  w::HWND owner;
+  w::HWND owner = nullptr;
   std::u16string text;
   std::optional<std::u16string> caption;  // empty optional: a null caption
-  w::UINT type;
+  w::UINT type = 0;
 };
 
 class FakeWindows {
@@ -102,7 +102,8 @@ class FakeWindows {
   // A handle of another program on `path`, open from now on.
   void OpenElsewhere(const std::u16string& path, w::DWORD access, w::DWORD share);
   // An input report for every handle open for reading on `path` now.
-  void SendReport(const std::u16string& path, std::vector<std::uint8_t> report, Timing timing);
+  void SendReport(const std::u16string& path, const std::vector<std::uint8_t>& report,
+                  Timing timing);
   // How the device on `path` takes the writes from now on (AtOnce unless set).
   void SetWriteTiming(const std::u16string& path, Timing timing);
   // Timed waits end only when a transfer ends or a cancel comes, as for a test whose other

@@ -16,8 +16,8 @@ using namespace platform;
 using win32::DWORD;
 using win32::OpenHidFile;
 
-constexpr char16_t kWidePath[] = u"\\\\?\\hid#vid_04d8&pid_f1c5#7&2a1b&0&0000";
-constexpr char kPath[] = "\\\\?\\hid#vid_04d8&pid_f1c5#7&2a1b&0&0000";
+constexpr char16_t kWidePath[] = uR"(\\?\hid#vid_04d8&pid_f1c5#7&2a1b&0&0000)";
+constexpr char kPath[] = R"(\\?\hid#vid_04d8&pid_f1c5#7&2a1b&0&0000)";
 
 class HidFileTest : public FakeSystemTest {
  protected:

@@ -14,7 +14,8 @@ using namespace platform;
 TEST(ServicesOnWine, APauseTakesItsTimeOnTheClock) {
   const std::uint64_t before = NowMs();
   SleepMs(30);
-  EXPECT_GE(NowMs() - before, 20U) << "the tick count moves in steps of up to some 16 ms";
+  // The tick count moves in steps of up to some 16 ms: 30 ms on it are at least 14.
+  EXPECT_GE(NowMs() - before, 14U);
 }
 
 TEST(ServicesOnWine, AnEventSetOnAnotherThreadIsSeenAndAnAutomaticOneIsTaken) {
