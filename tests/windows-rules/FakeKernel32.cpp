@@ -28,8 +28,9 @@ bool ShareConflicts(const State::File& held, DWORD access, DWORD share) {
 
 // Forgets the ended transfers that `overlapped` told of: the caller is reusing the record.
 void ForgetEnded(State& s, HANDLE file, const OVERLAPPED* overlapped) {
-  s.transfers.remove_if(
-      [&](const State::Transfer& t) { return t.ended && t.file == file && t.overlapped == overlapped; });
+  s.transfers.remove_if([&](const State::Transfer& t) {
+    return t.ended && t.file == file && t.overlapped == overlapped;
+  });
 }
 
 DWORD TransferErrorOf(const State& s, const State::File& file) {
@@ -383,9 +384,11 @@ BOOL VEXO_WINAPI ReleaseMutex(HANDLE handle) {
 }  // namespace
 
 const Kernel32Calls& FakeWindows::Kernel32() {
-  static const Kernel32Calls calls{CreateFileW,  ReadFile,    WriteFile,           GetOverlappedResult,
-                                   CancelIoEx,   CreateEventW, WaitForSingleObject, CloseHandle,
-                                   GetLastError, CreateMutexW, OpenMutexW,          ReleaseMutex};
+  static const Kernel32Calls calls{CreateFileW,  ReadFile,     WriteFile,
+                                   GetOverlappedResult,         CancelIoEx,
+                                   CreateEventW, WaitForSingleObject,
+                                   CloseHandle,  GetLastError, CreateMutexW,
+                                   OpenMutexW,   ReleaseMutex};
   return calls;
 }
 

@@ -91,7 +91,9 @@ struct FakeWindows::State {
     auto it = objects.find(reinterpret_cast<std::uintptr_t>(handle));
     return it == objects.end() ? nullptr : std::get_if<T>(&it->second);
   }
-  bool Erase(w::HANDLE handle) { return objects.erase(reinterpret_cast<std::uintptr_t>(handle)) != 0; }
+  bool Erase(w::HANDLE handle) {
+    return objects.erase(reinterpret_cast<std::uintptr_t>(handle)) != 0;
+  }
   template <typename T>
   int Count() const {
     int n = 0;

@@ -52,7 +52,8 @@ TEST_F(HidInterfaceWalk, ListsEachInterfaceInIndexOrderWithItsIdsAndPath) {
                        u"HID_DEVICE_UP:FF00_U:0001", u"HID_DEVICE"}));
   fake.Plug(Interface(u"\\\\?\\hid#vid_04d8&pid_f1c5#second", {u"HID\\VID_04D8&PID_F1C5"}));
   EXPECT_THAT(Walk(),
-              ElementsAre(Listed("\\\\?\\hid#vid_046d&pid_c077#mouse", Ids{"HID\\VID_046D&PID_C077"}),
+              ElementsAre(Listed("\\\\?\\hid#vid_046d&pid_c077#mouse",
+                                 Ids{"HID\\VID_046D&PID_C077"}),
                           Listed("\\\\?\\hid#vid_04d8&pid_f1c5#first",
                                  Ids{"HID\\VID_04D8&PID_F1C5&REV_0100", "HID\\VID_04D8&PID_F1C5",
                                      "HID_DEVICE_UP:FF00_U:0001", "HID_DEVICE"}),
@@ -137,11 +138,13 @@ struct DetailCase {
 // Printed as its name, so that the test names stay the same from build to build.
 [[maybe_unused]] void PrintTo(const DetailCase& c, std::ostream* out) { *out << c.name; }
 
+constexpr char kDetailPath[] = R"(\\?\hid#vid_04d8&pid_f1c5#7&1234)";
+
 class DetailRecord : public HidInterfaceWalk, public ::testing::WithParamInterface<DetailCase> {};
 
 TEST_P(DetailRecord, GivesThePathItHolds) {
   const DetailCase& c = GetParam();
-  FakeInterface i = Interface(u"\\\\?\\hid#vid_04d8&pid_f1c5#7&1234", {u"HID\\VID_04D8"});
+  FakeInterface i = Interface(uR"(\\?\hid#vid_04d8&pid_f1c5#7&1234)", {u"HID\\VID_04D8"});
   i.reportedDetailSize = c.reportedSize;
   i.detailFillFails = c.fillFails;
   fake.Plug(i);
@@ -150,8 +153,8 @@ TEST_P(DetailRecord, GivesThePathItHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetailRecord,
-    ::testing::Values(DetailCase{"AsItIs", std::nullopt, false, "\\\\?\\hid#vid_04d8&pid_f1c5#7&1234"},
-                      DetailCase{"SizeReplyLarger", 400, false, "\\\\?\\hid#vid_04d8&pid_f1c5#7&1234"},
+    ::testing::Values(DetailCase{"AsItIs", std::nullopt, false, kDetailPath},
+                      DetailCase{"SizeReplyLarger", 400, false, kDetailPath},
                       // Filled or not, a record too small for the path gives no path.
                       DetailCase{"SizeReplyTooSmall", 20, false, ""},
                       DetailCase{"SizeReplyBelowTheFixedPart", 2, false, ""},

@@ -29,7 +29,8 @@ TEST_F(User32Rules, TheErrorBoxHasTheTextAloneAnEmptyCaptionAndAnOkButton) {
   ASSERT_EQ(fake.MessageBoxes().size(), 1U);
   const MessageBoxCall box = fake.MessageBoxes()[0];
   EXPECT_EQ(box.owner, nullptr);
-  EXPECT_EQ(box.text, u"The function SetupDiGetClassDevsW could not be found in setupapi.dll. \u00E4");
+  EXPECT_EQ(box.text,
+            u"The function SetupDiGetClassDevsW could not be found in setupapi.dll. \u00E4");
   EXPECT_EQ(box.caption, std::u16string()) << "a null caption would title the box \"Error\"";
   EXPECT_EQ(box.type, MB_OK);
 }

@@ -20,7 +20,9 @@ extern "C" __declspec(dllimport) win32::LRESULT __stdcall SendMessageW(
 
 TEST(DeviceNotificationsOnWine, AWindowIsSubscribedAndNoWindowIsNot) {
   WindowHandle window = CreateMessageWindow(
-      [](WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) -> std::intptr_t { return 0; });
+      [](WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        return 0;
+      });
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(SubscribeToHidChanges(window));
   EXPECT_FALSE(SubscribeToHidChanges(nullptr));

@@ -41,8 +41,9 @@ HidFileOpened OpenHidFile(const Kernel32Calls& k, const std::string& path, HidAc
   // Shared both ways: the query, the exchanges and a run each open their own handles beside
   // one another. Only transfers with a time-out are overlapped; a test-open and the blocking
   // write handle are synchronous.
-  HANDLE handle = k.CreateFileW(wide.c_str(), access == HidAccess::Read ? GENERIC_READ : GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  const DWORD desiredAccess = access == HidAccess::Read ? GENERIC_READ : GENERIC_WRITE;
+  HANDLE handle = k.CreateFileW(wide.c_str(), desiredAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING,
                                 use == HidUse::Transfers ? FILE_FLAG_OVERLAPPED : 0, nullptr);
   const DWORD error = k.GetLastError();
   const bool valid = handle != nullptr && handle != InvalidHandle();
