@@ -17,9 +17,13 @@ macro(vexo_fuzz_target_sources)
   set(vexo_fuzz_includes_hex_loader ${PROJECT_SOURCE_DIR}/vexolib/src)
   set(vexo_fuzz_libs_hex_loader "")
 
-  set(vexo_fuzz_sources_enumeration ${VEXO_FUZZ_DIR}/enumeration_fuzz.cpp)
-  set(vexo_fuzz_includes_enumeration ${PROJECT_SOURCE_DIR}/vexolib/platform)
-  set(vexo_fuzz_libs_enumeration vexolib_sim)
+  # The Windows backend's SetupAPI walk against the fake SetupAPI of its tests.
+  set(vexo_windows_fake_dir ${PROJECT_SOURCE_DIR}/tests/windows-rules)
+  set(vexo_fuzz_sources_enumeration ${VEXO_FUZZ_DIR}/enumeration_fuzz.cpp
+      ${vexo_windows_fake_dir}/FakeKernel32.cpp ${vexo_windows_fake_dir}/FakeSetupApi.cpp
+      ${vexo_windows_fake_dir}/FakeUser32.cpp ${vexo_windows_fake_dir}/FakeWindows.cpp)
+  set(vexo_fuzz_includes_enumeration ${vexo_windows_fake_dir})
+  set(vexo_fuzz_libs_enumeration vexo_windows_rules)
 
   set(vexo_fuzz_sources_target_info ${VEXO_FUZZ_DIR}/target_info_fuzz.cpp)
   set(vexo_fuzz_includes_target_info "")

@@ -67,17 +67,16 @@ def u16(value):
 
 def enumeration_seeds():
     folder = "fuzz/corpus/enumeration"
-    # The identifier's index, the interface count, then per interface: the path's choice, the
-    # property's choice and its IDs, the fault bits (see enumeration_fuzz.cpp).
-    write(folder, "one-vexo.bin", u8(0, 1, 0, 0, 2, 1, 0, 1, 4, 0))
-    write(folder, "mouse-then-vexo.bin",
-          u8(0, 2) + u8(0, 0, 1, 1, 2, 0) + u8(0, 0, 1, 1, 0, 0))
-    write(folder, "raw-odd-length.bin",
-          u8(0, 1, 0, 1, 7) + b"V\x00I\x00D\x00_" + u8(0))
-    write(folder, "lying-sizes.bin",
-          u8(0, 1, 0, 0, 1, 1, 0, 0x18) + u16(3) + u16(7))
-    write(folder, "empty-identifier.bin", u8(2, 2) + u8(0, 0, 0, 0x80) + u8(0, 0, 0, 0))
-    write(folder, "fuzzed-path.bin", u8(0, 1, 1, 3) + u16(0x41) + u16(0) + u16(0x42) + u8(0, 1, 1, 0, 0))
+    # The interface count, then per interface: the path's choice, the property's choice and its
+    # IDs, the fault bits (see enumeration_fuzz.cpp).
+    write(folder, "one-vexo.bin", u8(1, 0, 0, 2, 1, 0, 1, 4, 0))
+    write(folder, "mouse-then-vexo.bin", u8(2) + u8(0, 0, 1, 1, 2, 0) + u8(0, 0, 1, 1, 0, 0))
+    write(folder, "raw-odd-length.bin", u8(1, 0, 1, 7) + b"V\x00I\x00D\x00_" + u8(0))
+    write(folder, "lying-sizes.bin", u8(1, 0, 0, 1, 1, 0, 0x18) + u16(3) + u16(7))
+    write(folder, "gone-then-present.bin", u8(2) + u8(0, 0, 1, 1, 0, 0x80) + u8(0, 0, 1, 1, 0, 0))
+    write(folder, "fill-fails.bin", u8(1, 0, 0, 1, 1, 0, 0x60))
+    write(folder, "unreadable.bin", u8(1, 0, 0, 1, 1, 0, 0x07))
+    write(folder, "fuzzed-path.bin", u8(1, 1, 3) + u16(0x41) + u16(0) + u16(0x42) + u8(0, 1, 1, 0, 0))
 
 
 def target_info_seeds():

@@ -1,9 +1,11 @@
-// The run-time bindings: a function that a system DLL does not export, or a DLL that is not
-// there, is an error naming what is missing, which discovery turns into its message box.
+// The run-time bindings: the product's tables bind on the real system; a function that a system
+// DLL does not export, or a DLL that is not there, is an error naming what is missing, which
+// the device object's guards turn into their message box.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "BoundCalls.h"
 #include "Platform.h"
 #include "SystemDll.h"
 
@@ -13,7 +15,8 @@ namespace {
 using platform::win32::SystemDll;
 using AnyFunction = void(__stdcall*)();
 
-extern "C" __declspec(dllimport) platform::BOOL __stdcall FreeLibrary(platform::win32::HMODULE);
+extern "C" __declspec(dllimport) platform::win32::BOOL __stdcall FreeLibrary(
+    platform::win32::HMODULE);
 
 std::string BindError(const SystemDll& dll, const char* function) {
   try {
@@ -22,6 +25,13 @@ std::string BindError(const SystemDll& dll, const char* function) {
     return e.what();
   }
   return "<bound>";
+}
+
+TEST(SystemDllBinding, TheProductsTablesBindOnTheSystem) {
+  const auto& setupApi = platform::win32::SetupApi();
+  EXPECT_NE(setupApi.GetClassDevsW, nullptr);
+  EXPECT_NE(setupApi.DestroyDeviceInfoList, nullptr);
+  EXPECT_NE(platform::win32::RegisterDeviceNotification(), nullptr);
 }
 
 TEST(SystemDllBinding, NamesTheFunctionThatCannotBeBound) {

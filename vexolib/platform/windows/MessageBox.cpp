@@ -1,11 +1,11 @@
-// The modal box of background errors. In a file of its own so that the backend's tests, which
-// must never block on a box no one can close, link a recording one in its place.
+// The modal box of background errors. In a file of its own so that the backend's smoke tests,
+// which must never block on a box no one can close, link a recording one in its place.
+#include "../Platform.h"
+#include "ErrorBox.h"
 #include "Win32Api.h"
 
 namespace VexoLib::platform {
 
-int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
-  return win32::MessageBoxW(owner, text, caption, type);
-}
+void ShowMessageBox(const std::string& text) { win32::ShowErrorBox(&win32::MessageBoxW, text); }
 
 }  // namespace VexoLib::platform

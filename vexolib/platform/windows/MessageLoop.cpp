@@ -1,13 +1,14 @@
 // The calling thread's message loop: GetMessageW / PeekMessageW and DispatchMessageW, which
 // runs window procedures and thread-timer ticks on this thread.
+#include "../Platform.h"
 #include "Win32Api.h"
 
 namespace VexoLib::platform {
 
-int RunMessageLoopUM() {
+int RunMessageLoop() {
   win32::MSG msg{};
   for (;;) {
-    const BOOL got = win32::GetMessageW(&msg, nullptr, 0, 0);
+    const win32::BOOL got = win32::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);  // WM_QUIT
     if (got == -1) return -1;
     win32::TranslateMessage(&msg);
@@ -15,16 +16,16 @@ int RunMessageLoopUM() {
   }
 }
 
-bool PumpMessagesUM() {
+bool PumpMessages() {
   win32::MSG msg{};
-  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE) != FALSE) {
-    if (msg.message == WM_QUIT) return false;  // taken, as GetMessageW takes it
+  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE) != win32::FALSE) {
+    if (msg.message == win32::WM_QUIT) return false;  // taken, as GetMessageW takes it
     win32::TranslateMessage(&msg);
     win32::DispatchMessageW(&msg);
   }
   return true;
 }
 
-void PostQuitMessageUM(int exitCode) { win32::PostQuitMessage(exitCode); }
+void PostQuit(int exitCode) { win32::PostQuitMessage(exitCode); }
 
 }  // namespace VexoLib::platform

@@ -5,12 +5,19 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "../Platform.h"
 #include "Win32Api.h"
 
 namespace VexoLib::platform {
 
 namespace {
 
+using win32::HWND;
+using win32::LPARAM;
+using win32::LRESULT;
+using win32::UINT;
+using win32::WCHAR;
+using win32::WPARAM;
 using SharedProc = std::shared_ptr<WindowProc>;
 
 // A procedure is held by shared ownership while it runs, so that a window destroyed from
@@ -87,7 +94,7 @@ LRESULT __stdcall SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-HWND CreateMessageWindowUM(WindowProc proc) {
+WindowHandle CreateMessageWindow(WindowProc proc) {
   if (!MessageWindowClassRegistered()) return nullptr;
   HWND window = win32::CreateWindowExW(0, kMessageWindowClass, nullptr, 0, 0, 0, 0, 0,
                                        win32::MessageOnlyParent(), nullptr, ThisModule(), nullptr);
@@ -98,9 +105,9 @@ HWND CreateMessageWindowUM(WindowProc proc) {
   return window;
 }
 
-BOOL DestroyWindowUM(HWND window) { return win32::DestroyWindow(window); }
+bool DestroyMessageWindow(WindowHandle window) { return win32::DestroyWindow(window) != win32::FALSE; }
 
-WindowProc SubclassWindowUM(HWND window, WindowProc proc) {
+WindowProc SubclassWindow(WindowHandle window, WindowProc proc) {
   auto shared = std::make_shared<WindowProc>(std::move(proc));
   const auto current = reinterpret_cast<win32::WNDPROC>(
       win32::GetWindowLongPtrW(window, win32::GWLP_WNDPROC));
@@ -117,21 +124,23 @@ WindowProc SubclassWindowUM(HWND window, WindowProc proc) {
     // In place before the window procedure changes: a message may arrive at once.
     entry = std::move(shared);
   }
-  win32::SetLastError(ERROR_SUCCESS);
+  win32::SetLastError(win32::ERROR_SUCCESS);
   const auto previous = reinterpret_cast<win32::WNDPROC>(win32::SetWindowLongPtrW(
       window, win32::GWLP_WNDPROC, reinterpret_cast<win32::LONG_PTR>(SubclassProc)));
-  if (previous == nullptr && win32::GetLastError() != ERROR_SUCCESS) {
+  if (previous == nullptr && win32::GetLastError() != win32::ERROR_SUCCESS) {
     std::lock_guard lock(SubclassMutex());
     Subclassed().erase(window);
     return {};
   }
-  return [previous](HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return [previous](WindowHandle w, std::uint32_t msg, std::uintptr_t wParam,
+                    std::intptr_t lParam) {
     return win32::CallWindowProcW(previous, w, msg, wParam, lParam);
   };
 }
 
-BOOL PostMessageW(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return win32::PostMessageW(window, msg, wParam, lParam);
+bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam,
+                       std::intptr_t lParam) {
+  return win32::PostMessageW(window, msg, wParam, lParam) != win32::FALSE;
 }
 
 }  // namespace VexoLib::platform

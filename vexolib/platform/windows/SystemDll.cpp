@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "../Utf16.h"
+#include "Utf16.h"
 
 namespace VexoLib::platform::win32 {
 

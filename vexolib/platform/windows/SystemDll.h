@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "../Platform.h"
 #include "Win32Api.h"
 
 namespace VexoLib::platform::win32 {

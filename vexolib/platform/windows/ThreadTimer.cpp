@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 
+#include "../Platform.h"
 #include "Win32Api.h"
 
 namespace VexoLib::platform {
@@ -18,6 +19,9 @@ namespace VexoLib::platform {
 namespace {
 
 using Tick = std::shared_ptr<std::function<void()>>;
+using win32::DWORD;
+using win32::HWND;
+using win32::UINT;
 using SystemTimer = std::pair<DWORD, win32::UINT_PTR>;  // thread, ID
 
 struct Timers {
@@ -48,7 +52,7 @@ void __stdcall TimerProc(HWND /*window*/, UINT /*msg*/, win32::UINT_PTR id, DWOR
 
 }  // namespace
 
-std::uintptr_t SetTimerUM(UINT intervalMs, std::function<void()> tick) {
+TimerId SetThreadTimer(std::uint32_t intervalMs, std::function<void()> tick) {
   if (!tick) return 0;
   auto shared = std::make_shared<std::function<void()>>(std::move(tick));
   // The first tick can only come from this thread's loop, after this call has returned.
@@ -63,14 +67,14 @@ std::uintptr_t SetTimerUM(UINT intervalMs, std::function<void()> tick) {
   return handle;
 }
 
-BOOL KillTimerUM(std::uintptr_t timer) {
+bool KillThreadTimer(TimerId timer) {
   auto& t = T();
   Tick tick;  // released after the lock: it may own anything
   SystemTimer system{};
   {
     std::lock_guard lock(t.mutex);
     auto it = t.byHandle.find(timer);
-    if (it == t.byHandle.end()) return FALSE;
+    if (it == t.byHandle.end()) return false;
     system = it->second;
     t.byHandle.erase(it);
     auto ticking = t.ticks.find(system);
@@ -80,7 +84,7 @@ BOOL KillTimerUM(std::uintptr_t timer) {
     }
   }
   if (system.first == win32::GetCurrentThreadId()) win32::KillTimer(nullptr, system.second);
-  return TRUE;
+  return true;
 }
 
 }  // namespace VexoLib::platform

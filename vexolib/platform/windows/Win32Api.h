@@ -1,19 +1,16 @@
-// The Windows functions and records the backend calls, declared here from what the library
-// needs instead of through <windows.h>: Platform.h defines ERROR_SUCCESS, TRUE, GENERIC_READ
-// and the like as typed constants, and the SDK defines the same names as macros, so the two
-// cannot meet in one translation unit. With our own declarations every backend file can
-// include Platform.h and use its types and constants as they are.
-//
-// Types follow Platform.h (DWORD = uint32_t, strings as char16_t, which is what wchar_t is on
-// Windows). The functions have C linkage, so the names bind to the system DLLs' exports
-// whatever namespace declares them. SetupAPI and RegisterDeviceNotificationW are not here:
-// the library binds those by name at run time (SetupApiBinding.cpp).
+// The Windows functions and records of the backend's files that only Windows builds: the
+// message loop, windows and timers of user32, and the kernel32 functions that fill the tables
+// of SystemCalls.h. Declared here from what the library needs instead of through <windows.h>,
+// whose macros (TRUE, ERROR_SUCCESS, MessageBox, CreateWindow, ...) would collide with the
+// names the backend uses. The functions have C linkage, so the names bind to the system DLLs'
+// exports whatever namespace declares them. SetupAPI and RegisterDeviceNotificationW are not
+// here: the library binds those by name at run time (BoundCalls.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "../Platform.h"
+#include "Win32Types.h"
 
 namespace VexoLib::platform::win32 {
 
@@ -67,6 +64,7 @@ constexpr std::int32_t GWLP_WNDPROC = -4;
 constexpr std::int32_t GWLP_USERDATA = -21;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT PM_REMOVE = 0x0001;
 constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x00000002;
@@ -92,10 +90,13 @@ __declspec(dllimport) BOOL __stdcall GetOverlappedResult(HANDLE file, OVERLAPPED
 __declspec(dllimport) BOOL __stdcall CancelIoEx(HANDLE file, OVERLAPPED* overlapped);
 __declspec(dllimport) HANDLE __stdcall CreateEventW(void* eventAttributes, BOOL manualReset,
                                                     BOOL initialState, const WCHAR* name);
-__declspec(dllimport) BOOL __stdcall SetEvent(HANDLE event);
-__declspec(dllimport) BOOL __stdcall ResetEvent(HANDLE event);
 __declspec(dllimport) DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE handle);
+__declspec(dllimport) HANDLE __stdcall CreateMutexW(void* mutexAttributes, BOOL initialOwner,
+                                                    const WCHAR* name);
+__declspec(dllimport) HANDLE __stdcall OpenMutexW(DWORD desiredAccess, BOOL inheritHandle,
+                                                  const WCHAR* name);
+__declspec(dllimport) BOOL __stdcall ReleaseMutex(HANDLE mutex);
 __declspec(dllimport) DWORD __stdcall GetLastError();
 __declspec(dllimport) void __stdcall SetLastError(DWORD error);
 __declspec(dllimport) void __stdcall Sleep(DWORD milliseconds);

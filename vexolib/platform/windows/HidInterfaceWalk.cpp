@@ -1,0 +1,114 @@
+#include "HidInterfaceWalk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "Utf16.h"
+
+namespace VexoLib::platform::win32 {
+
+namespace {
+
+class DeviceInfoList {
+ public:
+  explicit DeviceInfoList(const SetupApiCalls& api)
+      : api_(api),
+        set_(api.GetClassDevsW(&kHidInterfaceClass, nullptr, nullptr,
+                               DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {}
+  ~DeviceInfoList() { api_.DestroyDeviceInfoList(set_); }
+  DeviceInfoList(const DeviceInfoList&) = delete;
+  DeviceInfoList& operator=(const DeviceInfoList&) = delete;
+  [[nodiscard]] HDEVINFO Get() const { return set_; }
+
+ private:
+  const SetupApiCalls& api_;
+  HDEVINFO set_;  // not tested: a set that failed makes the first enumeration fail
+};
+
+// UTF-16 little-endian units of `bytes[begin, end)`, up to the first NUL.
+std::u16string UnitsUpToNul(const std::vector<BYTE>& bytes, std::size_t begin, std::size_t end) {
+  std::u16string units;
+  for (std::size_t at = begin; at + 1 < end; at += 2) {
+    const auto unit = static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8);
+    if (unit == u'\0') break;
+    units.push_back(unit);
+  }
+  return units;
+}
+
+// A REG_MULTI_SZ value: strings each ended by a NUL, the list by an empty one. A value cut
+// short keeps the string it was cut in.
+std::vector<std::string> SplitMultiString(const std::vector<BYTE>& bytes) {
+  std::vector<std::string> strings;
+  for (std::size_t at = 0; at + 1 < bytes.size();) {
+    const std::u16string one = UnitsUpToNul(bytes, at, bytes.size());
+    if (one.empty()) break;
+    strings.push_back(Utf16ToUtf8(one));
+    at += (one.size() + 1) * 2;
+  }
+  return strings;
+}
+
+std::vector<std::string> HardwareIds(const SetupApiCalls& api, HDEVINFO set,
+                                     SP_DEVINFO_DATA& device) {
+  DWORD required = 0;
+  api.GetDeviceRegistryPropertyW(set, &device, SPDRP_HARDWAREID, nullptr, nullptr, 0, &required);
+  if (required == 0) return {};
+  std::vector<BYTE> value(required);  // zero-filled: what the system does not write holds no ID
+  if (api.GetDeviceRegistryPropertyW(set, &device, SPDRP_HARDWAREID, nullptr, value.data(),
+                                     required, nullptr) == FALSE) {
+    return {};
+  }
+  return SplitMultiString(value);
+}
+
+std::string DevicePath(const SetupApiCalls& api, HDEVINFO set,
+                       SP_DEVICE_INTERFACE_DATA& interfaceData) {
+  DWORD required = 0;
+  api.GetDeviceInterfaceDetailW(set, &interfaceData, nullptr, 0, &required, nullptr);
+  // Room for at least the fixed part, so that cbSize can be written whatever was reported.
+  const std::size_t size = std::max<std::size_t>(required, kDetailDataCbSize);
+  std::vector<BYTE> record(size);
+  std::memcpy(record.data(), &kDetailDataCbSize, sizeof kDetailDataCbSize);
+  // The system fills it as its own record type; vector storage from operator new is aligned
+  // for that.
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(record.data());
+  if (api.GetDeviceInterfaceDetailW(set, &interfaceData, detail, static_cast<DWORD>(size),
+                                    nullptr, nullptr) == FALSE) {
+    return {};  // listed, and never opened
+  }
+  return Utf16ToUtf8(UnitsUpToNul(record, kDetailPathOffset, size));
+}
+
+}  // namespace
+
+std::vector<HidInterface> WalkHidInterfaces(const SetupApiCalls& api, std::uint32_t passLimit) {
+  const DeviceInfoList list(api);
+  std::vector<HidInterface> found;
+  for (DWORD index = 0; index < passLimit; ++index) {
+    SP_DEVICE_INTERFACE_DATA interfaceData{};
+    interfaceData.cbSize = kInterfaceDataCbSize;
+    if (api.EnumDeviceInterfaces(list.Get(), nullptr, &kHidInterfaceClass, index,
+                                 &interfaceData) == FALSE) {
+      break;  // ERROR_NO_MORE_ITEMS after the last one, or any other failure
+    }
+    // The device of the same index is the interface's own.
+    SP_DEVINFO_DATA device{};
+    device.cbSize = kDevInfoDataCbSize;
+    const bool deviceKnown = api.EnumDeviceInfo(list.Get(), index, &device) != FALSE;
+    try {
+      HidInterface entry;
+      if (deviceKnown) entry.hardwareIds = HardwareIds(api, list.Get(), device);
+      entry.path = DevicePath(api, list.Get(), interfaceData);
+      found.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+      break;  // sizes the heap cannot hold: the interfaces so far are what can be told
+    }
+  }
+  return found;
+}
+
+}  // namespace VexoLib::platform::win32
