@@ -51,7 +51,7 @@ void BM_PacketWalk(benchmark::State& state) {
   std::size_t positions = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     programming::PacketWalk walk(region.start(), region.size(), memory->Image());
-    Report command{};
+    platform::HidReport command{};
     std::size_t blank = 0;
     while (!walk.Done()) blank += walk.Build(command) ? 1U : 0U;
     benchmark::DoNotOptimize(blank);

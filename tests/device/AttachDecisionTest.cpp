@@ -51,8 +51,8 @@ const Row kRows[] = {
     {"NotFound", [](sim::World&, const Vexo&) {}, false, 0, 0, 0, -1, ""},
     {"NotFoundAmongOtherDevices",
      [](sim::World& w, const Vexo&) {
-       w.Plug(sim::OtherHidInterface("046DC077", "\\\\?\\hid#mouse"));
-       w.Plug(sim::OtherHidInterface("04D8F1C6", "\\\\?\\hid#sibling"));
+       w.Plug(sim::OtherHidInterface("046DC077", R"(\\?\hid#mouse)"));
+       w.Plug(sim::OtherHidInterface("04D8F1C6", R"(\\?\hid#sibling)"));
      },
      false, 0, 0, 0, -1, ""},
     {"CannotOpenForWriting",
@@ -87,7 +87,7 @@ const Row kRows[] = {
      false, 6, 0, 1, 255, "2.0.10.7"},
     {"Attached",
      [](sim::World& w, const Vexo& v) {
-       w.Plug(sim::OtherHidInterface("046DC077", "\\\\?\\hid#mouse"));
+       w.Plug(sim::OtherHidInterface("046DC077", R"(\\?\hid#mouse)"));
        w.PlugVexo(v);
      },
      true, 0, 1, 0, 0, "2.0.10.7"},

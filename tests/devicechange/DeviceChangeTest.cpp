@@ -57,7 +57,7 @@ const Outcome kOutcomes[] = {
      0, 0, 0, -1, true},
     {"AlreadyAttached", true,
      [](sim::World& w, emulator::VexoBridge&, sim::World::InterfaceId) {
-       w.Plug(sim::OtherHidInterface("046DC52B", "\\\\?\\hid#vid_046d&pid_c52b#1"));
+       w.Plug(sim::OtherHidInterface("046DC52B", R"(\\?\hid#vid_046d&pid_c52b#1)"));
      },
      1, 0, 0, 0, false},
     {"TestOpenFails", false,

@@ -26,7 +26,7 @@ TEST_F(FollowingTheDevice, StatusEventsFollowPlugAndUnplug) {
   EXPECT_EQ(events, (Events{"status 1", "status 1"}));
   EXPECT_EQ(device.FirmwareVersion(), "1.0.0.0");
 
-  world.Plug(sim::OtherHidInterface("046DC52B", "\\\\?\\hid#vid_046d&pid_c52b#1"));
+  world.Plug(sim::OtherHidInterface("046DC52B", R"(\\?\hid#vid_046d&pid_c52b#1)"));
   RunFor(5 * kInterval);
   EXPECT_EQ(events.size(), 2U) << "another device's arrival changes nothing";
 

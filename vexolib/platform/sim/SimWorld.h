@@ -34,7 +34,7 @@ struct InterfaceSpec {
 
 // The identifiers of a Vexo device on USB, as the system's HID class presents them.
 InterfaceSpec VexoInterface(std::shared_ptr<emulator::VexoBridge> device,
-                            std::string path = "\\\\?\\hid#vid_04d8&pid_f1c5#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+                            std::string path = R"(\\?\hid#vid_04d8&pid_f1c5#7&1a2b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})");
 // Another HID device, with vendor and product given as four hex digits each.
 InterfaceSpec OtherHidInterface(const std::string& vidPid, std::string path);
 
