@@ -5,18 +5,21 @@ Each case runs the program through a pseudo-terminal inside tools/with-emulated-
 1, 9 and a final key as a user would, and checks the console dialogue; the full update also
 checks the frames the bridge received, their real pauses, the unit's flash and the programming
 run's debugger lines. The full update takes about 47 s of real time.
+
+The Windows build's end-to-end run (tests/windows/e2e/wine_e2e.py) drives its program with the
+pieces defined here.
 """
 import argparse
 import os
 import pty
 import select
 import signal
+import subprocess
 import sys
 import tempfile
 import termios
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 REGION_START, REGION_SIZE, BYTES_PER_ADDRESS, PACKET_ADDRESSES = 0x2000, 0x12000, 2, 26
 
 
@@ -29,59 +32,165 @@ def check(condition, message):
         raise Failure(message)
 
 
-def converse(command, steps, timeout, env):
-    """Runs `command` on a pseudo-terminal; each step waits for a text, then presses a key.
-    Returns the whole output and the exit code."""
-    pid, fd = pty.fork()
-    if pid == 0:
+class Console:
+    """`command` with its console on a pseudo-terminal, as a person at a terminal has it, or on
+    two pipes (terminal=False), where a program reads one byte per key press. Output is kept
+    with the moment each part of it arrived."""
+
+    def __init__(self, command, env, terminal=True, stderr=None):
+        self.terminal = terminal
+        if terminal:
+            self.pid, self.fd = pty.fork()
+            if self.pid == 0:
+                try:
+                    os.execvpe(command[0], command, env)
+                finally:
+                    os._exit(127)
+            self.read_fd = self.write_fd = self.fd
+        else:
+            # A session of its own, so that a stop reaches everything the command started.
+            self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=stderr,
+                                            start_new_session=True)
+            self.pid = self.process.pid
+            self.read_fd, self.write_fd = self.process.stdout.fileno(), self.process.stdin.fileno()
+        self.output = b""
+        self.arrivals = []  # (end offset in output, monotonic time)
+        self.searched = 0
+        self.closed = False
+        self.exit_code = None
+        self.reaped = False
+
+    def _read(self, deadline):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure("no end in time; last output:\n%s" % self.text()[-600:])
+        ready, _, _ = select.select([self.read_fd], [], [], left)
+        if not ready:
+            return
         try:
-            os.execvpe(command[0], command, env)
-        finally:
-            os._exit(127)
-    output, searched, step = b"", 0, 0
-    deadline = time.monotonic() + timeout
-    try:
+            data = os.read(self.read_fd, 4096)
+        except OSError:  # the terminal closes when the program has ended
+            data = b""
+        if not data:
+            self.closed = True
+            return
+        self.output += data
+        self.arrivals.append((len(self.output), time.monotonic()))
+
+    def wait_for(self, wanted, deadline):
+        """Reads until `wanted` appears after the last text waited for; returns when it arrived."""
         while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise Failure("no end within %d s; last output:\n%s" % (timeout, output[-600:].decode(errors="replace")))
-            ready, _, _ = select.select([fd], [], [], left)
-            if not ready:
-                continue
+            at = self.output.find(wanted.encode(), self.searched)
+            if at >= 0:
+                self.searched = at + len(wanted)
+                return next(t for end, t in self.arrivals if end >= self.searched)
+            if self.closed:
+                raise Failure("%r never came; output:\n%s" % (wanted, self.text()[-600:]))
+            self._read(deadline)
+
+    def arrival(self, text):
+        """When the first `text` of the output arrived (monotonic seconds)."""
+        at = self.output.find(text.encode())
+        check(at >= 0, "%r never came" % text)
+        return next(t for end, t in self.arrivals if end >= at + len(text))
+
+    def press(self, key, deadline):
+        """One key press. On a terminal, once the program reads a key: its terminal has left
+        canonical mode. A key typed earlier would be echoed by the terminal itself, which no
+        person's later key press is."""
+        if self.terminal:
+            while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+                if time.monotonic() > deadline:
+                    raise Failure("the program never waited for a key")
+                time.sleep(0.01)
+        self.send(key)
+        return time.monotonic()
+
+    def send(self, text):
+        os.write(self.write_fd, text.encode())
+
+    def finish(self, deadline):
+        """Reads to the end and returns the whole output; a command still running at the
+        deadline is stopped, first gently (its clean-up runs), and the run fails."""
+        try:
+            while not self.closed:
+                self._read(deadline)
+        except Failure:
+            self._stop()
+            raise
+        finally:
+            self._wait()
+        return self.text()
+
+    def abandon(self):
+        """Stops the command after a failed step and collects what it wrote."""
+        self._stop()
+        try:
+            self.finish(time.monotonic() + 10)
+        except Failure:
+            pass
+
+    def _stop(self):
+        for sig, grace in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
             try:
-                data = os.read(fd, 4096)
-            except OSError:  # the terminal closes when the program has ended
-                data = b""
-            if not data:
-                break
-            output += data
-            while step < len(steps):
-                wanted, key = steps[step]
-                at = output.find(wanted.encode(), searched)
-                if at < 0:
-                    break
-                searched = at + len(wanted)
-                wait_for_key_read(fd, deadline)
-                os.write(fd, key.encode())
-                step += 1
-    finally:
-        if time.monotonic() > deadline:
-            os.kill(pid, signal.SIGKILL)
-        _, status = os.waitpid(pid, 0)
-        os.close(fd)
-    return output.decode(errors="replace").replace("\r\n", "\n"), os.waitstatus_to_exitcode(status)
+                os.killpg(self.pid, sig)
+            except ProcessLookupError:
+                return
+            end = time.monotonic() + grace
+            while time.monotonic() < end and self._poll() is None:
+                time.sleep(0.1)
+            if self.exit_code is not None:
+                return
+
+    def _poll(self):
+        if self.exit_code is None:
+            if self.terminal:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+                if pid != 0:
+                    self.exit_code = os.waitstatus_to_exitcode(status)
+            else:
+                self.exit_code = self.process.poll()
+        return self.exit_code
+
+    def _wait(self):
+        if self.reaped:
+            return self.exit_code
+        self.reaped = True
+        if self.terminal:
+            if self.exit_code is None:
+                _, status = os.waitpid(self.pid, 0)
+                self.exit_code = os.waitstatus_to_exitcode(status)
+            os.close(self.fd)
+        else:
+            self.process.stdin.close()
+            self.exit_code = self.process.wait()
+            self.process.stdout.close()
+        return self.exit_code
+
+    def text(self):
+        return self.output.decode(errors="replace").replace("\r\n", "\n")
 
 
-def wait_for_key_read(fd, deadline):
-    """Waits until the program reads a key: its terminal has left canonical mode. A key typed
-    earlier would be echoed by the terminal itself, which no person's later key press is."""
-    while termios.tcgetattr(fd)[3] & termios.ICANON:
-        if time.monotonic() > deadline:
-            raise Failure("the program never waited for a key")
-        time.sleep(0.01)
+def converse(command, steps, timeout, env, terminal=True, stderr=None):
+    """Runs `command`; each step waits for a text, then presses a key. Returns the Console
+    after the end, with the moment each key was pressed in `pressed`."""
+    console = Console(command, env, terminal, stderr)
+    deadline = time.monotonic() + timeout
+    console.pressed = []
+    try:
+        for wanted, key in steps:
+            console.wait_for(wanted, deadline)
+            console.pressed.append(console.press(key, deadline))
+    except Failure:
+        console.abandon()
+        raise
+    console.finish(deadline)
+    return console
 
 
 DIALOGUE = [("select: ", "1"), ("Press '9' to proceed", "9"), ("Press any key.", "x")]
+RESULTS = ("UPDATE COMPLETED", "UPDATE ERROR", "DEVICE NOT FOUND")
 
 
 def expected_image(hex_path):
@@ -110,38 +219,47 @@ def expected_image(hex_path):
 
 def read_frames(path):
     frames = []
-    for line in open(path):
-        ms, report = line.split()
-        frames.append((int(ms), bytes.fromhex(report)))
+    if os.path.exists(path):
+        for line in open(path):
+            ms, report = line.split()
+            frames.append((int(ms), bytes.fromhex(report)))
     return frames
 
 
 class Run:
-    def __init__(self, args, work, name, options):
+    """One run of the program in the tool, with its records: `tool_options` go to the tool
+    (faults, --wine), `terminal` says how the console is attached."""
+
+    def __init__(self, args, work, name, options, tool_options=(), terminal=True, env=None):
         self.frames_path = os.path.join(work, name + ".frames")
         self.flash_path = os.path.join(work, name + ".flash")
         self.debug_path = os.path.join(work, name + ".debug")
         command = [args.tool, "--node-binary", args.node_binary, "--frames-out", self.frames_path,
-                   "--flash-out", self.flash_path, "--debug-log", self.debug_path] + options + [
-                   "--", args.program]
-        env = dict(os.environ)
-        if args.lib_dir:
-            env["LD_LIBRARY_PATH"] = args.lib_dir
-        self.output, self.exit_code = converse(command, DIALOGUE, args.timeout, env)
+                   "--flash-out", self.flash_path, "--debug-log", self.debug_path,
+                   *tool_options, *options, "--", args.program]
+        self.console = converse(command, DIALOGUE, args.timeout, env or os.environ, terminal)
+        self.output, self.exit_code = self.console.text(), self.console.exit_code
 
     def frames(self):
-        return read_frames(self.frames_path) if os.path.exists(self.frames_path) else []
+        return read_frames(self.frames_path)
 
     def debug_lines(self):
         return open(self.debug_path).read().splitlines() if os.path.exists(self.debug_path) else []
 
     def result_lines(self):
-        results = ("UPDATE COMPLETED", "UPDATE ERROR", "DEVICE NOT FOUND")
-        return [l for l in self.output.splitlines() if l.strip() in results or l.startswith("ERROR (")]
+        return [l for l in self.output.splitlines() if l.strip() in RESULTS or l.startswith("ERROR (")]
 
 
-def full_update(args, work):
-    run = Run(args, work, "full", [])
+def program_env(args):
+    env = dict(os.environ)
+    if getattr(args, "lib_dir", None):
+        env["LD_LIBRARY_PATH"] = args.lib_dir
+    return env
+
+
+def check_full_update(run, image_path):
+    """A whole update as the unit and the user see it: the dialogue, the frames and their real
+    pauses, the flash and the debugger lines. Returns the length of the run's frames."""
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
     check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
     check("TILO ZE update (version 1.1, 20/03/2017)" in run.output, "no menu")
@@ -175,7 +293,7 @@ def full_update(args, work):
     check(times[-1] - times[0] >= 46000, "whole run %d ms" % (times[-1] - times[0]))
 
     flash = open(run.flash_path, "rb").read()
-    check(flash == expected_image(args.image), "the unit's flash holds the image")
+    check(flash == expected_image(image_path), "the unit's flash holds the image")
 
     lines = run.debug_lines()
     progress = [l for l in lines if l.startswith("0x")]
@@ -186,8 +304,12 @@ def full_update(args, work):
     return "%.1f s of frames" % ((times[-1] - times[0]) / 1000)
 
 
+def full_update(args, work):
+    return check_full_update(Run(args, work, "full", [], env=program_env(args)), args.image)
+
+
 def expect_not_found(args, work, name, options):
-    run = Run(args, work, name, options)
+    run = Run(args, work, name, options, env=program_env(args))
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
     check(run.result_lines() == ["DEVICE NOT FOUND"], "result lines %r\n%s" % (run.result_lines(), run.output))
     return run
@@ -208,24 +330,61 @@ def other_run_mode(args, work):
 
 
 def vanishing_device(args, work):
-    run = Run(args, work, "vanish", ["--vanish-after-frames", "1"])
+    run = Run(args, work, "vanish", ["--vanish-after-frames", "1"], env=program_env(args))
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
     check(run.result_lines() == ["UPDATE ERROR"], "result lines %r\n%s" % (run.result_lines(), run.output))
     lines = run.debug_lines()
     check("ERASE DEVICE READ ERROR" in lines and lines[-1] == "UPDATE FAILED", "debug lines %r" % lines)
 
 
-def windowed_host_follows_replug(args, work):
-    if not args.monitor:
-        return "skipped: no --monitor"
-    command = [args.tool, "--node-binary", args.node_binary, "--", os.path.join(HERE, "replug.sh"),
-               args.monitor]
-    env = dict(os.environ)
-    if args.lib_dir:
-        env["LD_LIBRARY_PATH"] = args.lib_dir
-    output, code = converse(command, [], 60, env)
+def wait_for_frames(path, count, deadline, what):
+    while len(read_frames(path)) < count:
+        check(time.monotonic() < deadline, "%s: %d frames, not %d" % (what, len(read_frames(path)), count))
+        time.sleep(0.1)
+
+
+def send_plug_request(control, request, deadline):
+    """Writes one request to the tool's plug control, once the tool reads it."""
+    while True:
+        try:
+            fd = os.open(control, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError:  # no reader yet: the tool is still setting up
+            check(time.monotonic() < deadline, "the tool never read its plug control")
+            time.sleep(0.1)
+    try:
+        os.write(fd, (request + "\n").encode())
+    finally:
+        os.close(fd)
+
+
+def follow_replug(args, work, monitor, tool_options=(), terminal=True, env=None, settle=1.5):
+    """A windowed host (the device monitor) follows the bridge as it is unplugged and plugged
+    back in. Its requests to the bridge mark its progress: after Init's target query and the
+    request it sends once attached (two frames) the bridge goes; `settle` seconds later it
+    comes back, and after the two frames of the host's second look at it the host is ended
+    with Enter. Its lines then must show it attached, detached, attached again."""
+    frames = os.path.join(work, "replug.frames")
+    control = os.path.join(work, "replug.control")
+    os.mkfifo(control)
+    command = [args.tool, "--node-binary", args.node_binary, "--frames-out", frames,
+               "--plug-control", control, *tool_options, "--", monitor]
+    console = Console(command, env or os.environ, terminal)
+    deadline = time.monotonic() + 90
+    try:
+        wait_for_frames(frames, 2, deadline, "the host's start")
+        send_plug_request(control, "unplug", deadline)
+        time.sleep(settle)
+        send_plug_request(control, "plug", deadline)
+        wait_for_frames(frames, 4, deadline, "the host's look at the bridge plugged back in")
+        time.sleep(settle)
+        console.send("\n")
+    except Failure:
+        console.abandon()
+        raise
+    output = console.finish(deadline)
     lines = output.splitlines()
-    check(code == 0, "exit code %d\n%s" % (code, output))
+    check(console.exit_code == 0, "exit code %d\n%s" % (console.exit_code, output))
     check("Init: the bridge is attached." in lines, "attached at the start\n" + output)
     detached = [i for i, l in enumerate(lines) if l.startswith("status 0")]
     check(detached, "the removal is noticed\n" + output)
@@ -233,11 +392,37 @@ def windowed_host_follows_replug(args, work):
           "the arrival after it is noticed\n" + output)
 
 
+def windowed_host_follows_replug(args, work):
+    if not args.monitor:
+        return "skipped: no --monitor"
+    follow_replug(args, work, args.monitor, env=program_env(args))
+    return None
+
+
 CASES = [("no device", no_device), ("node that refuses to open", refused_open),
          ("device not in application mode", other_run_mode),
          ("device that vanishes during the run", vanishing_device),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
          ("full update beside other HID devices", full_update)]
+
+
+def run_cases(cases, args, prefix):
+    """Runs each case, prints PASS or FAIL with its time; the exit code of the whole."""
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="vexo-e2e-") as work:
+        for name, case in cases:
+            started = time.monotonic()
+            try:
+                os.makedirs(os.path.join(work, str(passed + failed)))
+                note = case(args, os.path.join(work, str(passed + failed)))
+                passed += 1
+                print("PASS  %s (%.1f s%s)" % (name, time.monotonic() - started, ", " + note if note else ""))
+            except Failure as e:
+                failed += 1
+                print("FAIL  %s: %s" % (name, e))
+            sys.stdout.flush()
+    print("%s: %d passed, %d failed" % (prefix, passed, failed))
+    return 1 if failed else 0
 
 
 def main():
@@ -251,23 +436,8 @@ def main():
     parser.add_argument("--quick", action="store_true", help="leave out the full update")
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
-
-    passed = failed = 0
-    with tempfile.TemporaryDirectory(prefix="vexo-e2e-") as work:
-        for name, case in CASES:
-            if args.quick and case is full_update:
-                continue
-            started = time.monotonic()
-            try:
-                note = case(args, work)
-                passed += 1
-                print("PASS  %s (%.1f s%s)" % (name, time.monotonic() - started, ", " + note if note else ""))
-            except Failure as e:
-                failed += 1
-                print("FAIL  %s: %s" % (name, e))
-            sys.stdout.flush()
-    print("linux-e2e: %d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    cases = [c for c in CASES if not (args.quick and c[1] is full_update)]
+    return run_cases(cases, args, "linux-e2e")
 
 
 if __name__ == "__main__":
