@@ -24,31 +24,29 @@ wine_environment() {
 }
 
 # Makes the template prefix once, while the namespace holds no devices yet, so that it
-# remembers none. Parallel runs wait for the first one.
+# remembers none: the build's own kind of prefix (wine-prefix.sh, which also makes it again
+# for a Wine that has changed), then the settings of Wine's HID bus. Parallel runs wait for
+# the first one.
 wine_template() {
   local template=$1
-  [ -f "$template/.vexo-emulated-ready" ] && return 0
-  mkdir -p "$(dirname "$template")"
+  "$repo/cmake/toolchains/wine-prefix.sh" "$template" ||
+    { echo "with-emulated-device: cannot make the Wine prefix $template" >&2; return 1; }
+  [ -f "$template/.vexo-winebus-ready" ] && return 0
   (
     flock 9
-    [ -f "$template/.vexo-emulated-ready" ] && exit 0
-    echo "with-emulated-device: making the Wine prefix $template (once)" >&2
-    rm -rf --one-file-system "$template"
-    mkdir -p "$template"
+    [ -f "$template/.vexo-winebus-ready" ] && exit 0
     wine_environment "$template"
     export WINEDEBUG=-all
     local winebus='HKLM\System\CurrentControlSet\Services\winebus'
     {
-      "${wine_arch_cmd[@]}" wineboot --init &&
-        # Wine 8 starts its hidraw bus only without SDL. Without udevd, winebus finds
-        # /dev/hidraw* by reading /dev and follows nodes coming and going by inotify; through
-        # udevd it would never hear of an unplugged node here and spin on its descriptor.
-        "${wine_arch_cmd[@]}" wine reg add "$winebus" /v "Enable SDL" /t REG_DWORD /d 0 /f &&
+      # Wine 8 starts its hidraw bus only without SDL. Without udevd, winebus finds
+      # /dev/hidraw* by reading /dev and follows nodes coming and going by inotify; through
+      # udevd it would never hear of an unplugged node here and spin on its descriptor.
+      "${wine_arch_cmd[@]}" wine reg add "$winebus" /v "Enable SDL" /t REG_DWORD /d 0 /f &&
         "${wine_arch_cmd[@]}" wine reg add "$winebus" /v DisableUdevd /t REG_DWORD /d 1 /f &&
-        "${wine_arch_cmd[@]}" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f &&
         wineserver --wait
     } </dev/null >"$template.log" 2>&1 || { echo "with-emulated-device: see $template.log" >&2; exit 1; }
-    touch "$template/.vexo-emulated-ready"
+    touch "$template/.vexo-winebus-ready"
   ) 9>"$template.lock"
 }
 

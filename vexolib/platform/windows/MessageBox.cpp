@@ -5,7 +5,8 @@
 namespace VexoLib::platform {
 
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
-  return win32::MessageBoxW(owner, text, caption, type);
+  // No caption means an empty title bar: given none at all, Windows titles the box "Error".
+  return win32::MessageBoxW(owner, text, caption != nullptr ? caption : u"", type);
 }
 
 }  // namespace VexoLib::platform
