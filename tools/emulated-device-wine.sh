@@ -106,9 +106,9 @@ wine_run() {
 #   0124:warn:debugstr:OutputDebugStringA "0x2000\n"
 # with C escapes inside the quotes.
 wine_debugger_channel() {
-  local out=/dev/stderr line text
-  [ "$1" = - ] || out=$1
-  exec 4>"$out"
+  local line text
+  # Standard error itself, not reopened: a reopened log file would be cut back to nothing.
+  if [ "$1" = - ]; then exec 4>&2; else exec 4>"$1"; fi
   while IFS= read -r line; do
     case $line in
       *':debugstr:OutputDebugString'?' "'*)

@@ -21,13 +21,6 @@ session=cmake/toolchains/wine-session.sh
 cmake --preset windows-i686 -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
 cmake --build --preset windows-i686
 
-trap '"$session" stop "$prefix"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-"$session" start "$prefix"
-ctest --preset windows-i686
-"$session" stop "$prefix"
-
 rm -f "$build"/TILO_ZE_update-*-win32*.zip
 cpack --preset windows-i686 >/dev/null
 zip=$(echo "$build"/TILO_ZE_update-*-win32*.zip)
@@ -43,7 +36,26 @@ done
 [ -c /dev/fuse ] || { echo "no /dev/fuse: the emulated device node cannot be served here" >&2; exit 1; }
 cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/emulated-node >/dev/null
+
+# The whole update mostly waits in real time; the suite runs meanwhile, in a Wine session of its
+# own (the update's session lives in the emulated bridge's namespace).
+e2e_log="$build/e2e.log"
 python3 tests/windows/e2e/wine_e2e.py --program "$root/bin/TILO_ZE_update.exe" --only full_update \
   --tool tools/with-emulated-device --node-binary build/emulated-node/vexo-emulated-node \
-  --wine-prefix build/emulated-node/wine-prefix --image updater/firmware/tilo_ze_test_image.hex
+  --wine-prefix build/emulated-node/wine-prefix --image updater/firmware/tilo_ze_test_image.hex \
+  >"$e2e_log" 2>&1 &
+e2e=$!
+
+# On every way out the session goes down, and the update is let finish (it ends by itself).
+trap '"$session" stop "$prefix"; wait "$e2e" 2>/dev/null || true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+"$session" start "$prefix"
+ctest --preset windows-i686
+"$session" stop "$prefix"
+
+e2e_status=0
+wait "$e2e" || e2e_status=$?
+cat "$e2e_log"
+[ "$e2e_status" -eq 0 ] || exit "$e2e_status"
 echo "32-bit build checked: $(basename "$zip")"

@@ -13,11 +13,13 @@ import argparse
 import os
 import pty
 import select
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 REGION_START, REGION_SIZE, BYTES_PER_ADDRESS, PACKET_ADDRESSES = 0x2000, 0x12000, 2, 26
@@ -261,7 +263,8 @@ def check_full_update(run, image_path):
     """A whole update as the unit and the user see it: the dialogue, the frames and their real
     pauses, the flash and the debugger lines. Returns the length of the run's frames."""
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
-    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r, last debug lines %r, %d frames"
+          % (run.result_lines(), run.debug_lines()[-4:], len(run.frames())))
     check("TILO ZE update (version 1.1, 20/03/2017)" in run.output, "no menu")
     check("select: 1" in run.output, "the menu key is echoed")
     warning_end = run.output.rindex("-" * 65)
@@ -406,22 +409,39 @@ CASES = [("no device", no_device), ("node that refuses to open", refused_open),
          ("full update beside other HID devices", full_update)]
 
 
-def run_cases(cases, args, prefix):
-    """Runs each case, prints PASS or FAIL with its time; the exit code of the whole."""
-    passed = failed = 0
-    with tempfile.TemporaryDirectory(prefix="vexo-e2e-") as work:
-        for name, case in cases:
-            started = time.monotonic()
-            try:
-                os.makedirs(os.path.join(work, str(passed + failed)))
-                note = case(args, os.path.join(work, str(passed + failed)))
-                passed += 1
-                print("PASS  %s (%.1f s%s)" % (name, time.monotonic() - started, ", " + note if note else ""))
-            except Failure as e:
-                failed += 1
-                print("FAIL  %s: %s" % (name, e))
-            sys.stdout.flush()
-    print("%s: %d passed, %d failed" % (prefix, passed, failed))
+def run_cases(cases, args, prefix, beside=(), then=()):
+    """Runs each case, prints PASS or FAIL with its time; the exit code of the whole. The cases
+    in `beside` run at the same time as `cases`, each on a thread of its own (a whole update
+    mostly waits in real time); those in `then` run after all of them."""
+    results = []
+    work = tempfile.mkdtemp(prefix="vexo-e2e-")
+
+    def run(name, case):
+        folder = tempfile.mkdtemp(dir=work)
+        started = time.monotonic()
+        try:
+            note = case(args, folder)
+            result = "PASS  %s (%.1f s%s)" % (name, time.monotonic() - started, ", " + note if note else "")
+        except Failure as e:
+            result = "FAIL  %s: %s" % (name, e)
+        results.append(result)
+        print(result)
+        sys.stdout.flush()
+
+    try:
+        threads = [threading.Thread(target=run, args=c) for c in beside]
+        for thread in threads:
+            thread.start()
+        for c in cases:
+            run(*c)
+        for thread in threads:
+            thread.join()
+        for c in then:
+            run(*c)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    failed = sum(1 for r in results if r.startswith("FAIL"))
+    print("%s: %d passed, %d failed" % (prefix, len(results) - failed, failed))
     return 1 if failed else 0
 
 

@@ -19,7 +19,9 @@ from linux_e2e import Run, check, check_full_update, follow_replug, run_cases  #
 
 # Seconds from the key that starts a run to its result line.
 QUERY_WAIT = 10.0          # Init's wait for the target-information answer
-VANISHED_AT_MOST = 15.0    # the 5 s pause after the update request, then the erase's failure
+# The 5 s pause after the update request, then the erase fails at once: short of the 8 s
+# answer wait that a unit still taken for present would get.
+VANISHED_AT_MOST = 10.0
 
 
 def run(args, work, name, options):
@@ -103,7 +105,13 @@ def main():
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
     cases = [c for c in CASES if not args.only or c[1].__name__ in args.only]
-    return run_cases(cases, args, "wine-e2e")
+    # The whole update runs beside the short console cases. Not beside the windowed host: a
+    # second session's device arrivals beside it have now and then held an answer of the update
+    # back past its 8 s wait.
+    full = [c for c in cases if c[1] is full_update]
+    host = [c for c in cases if c[1] is windowed_host_follows_replug]
+    quick = [c for c in cases if c not in full and c not in host]
+    return run_cases(quick, args, "wine-e2e", beside=full, then=host)
 
 
 if __name__ == "__main__":
