@@ -8,7 +8,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TILO ZE updater developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Tilo ZE firmware updater (TILO_ZE_update) and the VexoLib device library")
-set(CPACK_PACKAGE_FILE_NAME TILO_ZE_update-${PROJECT_VERSION}-win64)
+# win64 or win32, by the build's pointer size.
+math(EXPR vexo_windows_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+set(CPACK_PACKAGE_FILE_NAME TILO_ZE_update-${PROJECT_VERSION}-win${vexo_windows_bits})
 # One folder inside the archive, named like the archive, rather than files spilled wherever
 # it is unpacked.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -81,7 +81,7 @@ ModelResult ModelLoad(const std::vector<std::string>& lines, std::uint32_t start
       for (std::size_t k = 0; k < data.size(); ++k) {
         const std::uint64_t position = address - regionFirst + k;
         if (position >= imageSize) break;
-        image[position] = data[k];
+        image[static_cast<std::size_t>(position)] = data[k];
       }
     } else if (*type == 0x01) {
       return {};

@@ -2,12 +2,15 @@
 # The Windows build: cross-compiled with mingw-w64, then the whole test suite (simulated
 # platform) and the smoke tests of the native backend run under Wine, and the ZIP is checked:
 # it must hold a TILO_ZE_update.exe that imports system DLLs only (and VexoLib.dll beside it),
-# and that program must run the dialogue from the unpacked archive.
+# and that program must run the dialogue from the unpacked archive. Then the unpacked programs
+# meet the emulated bridge through Wine's own HID stack (tests/windows/e2e/wine_e2e.py): a whole
+# update of about 47 s and the short fault cases, and the example windowed host following the
+# bridge out and back in.
 set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
-need_packages g++-mingw-w64-x86-64-posix wine wine64
+need_packages g++-mingw-w64-x86-64-posix wine wine64 libfuse3-dev fuse3 pkg-config util-linux python3
 
 build="$PWD/build/windows"
 prefix="$build/wine"  # the toolchain file points its Wine runs here
@@ -26,7 +29,7 @@ ctest --preset windows
 
 rm -f "$build"/TILO_ZE_update-*-win64*.zip
 cpack --preset windows >/dev/null
-zip=$(echo "$build"/TILO_ZE_update-*-win64-test-image.zip)
+zip=$(echo "$build"/TILO_ZE_update-*-win64*.zip)
 unpacked="$build/zip-check"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
@@ -51,3 +54,13 @@ done
 cmake -DEMULATOR="cmake/toolchains/wine-run.sh;$prefix" -DPROGRAM="$root/bin/TILO_ZE_update.exe" \
       -P tests/windows/UpdaterDialogue.cmake
 echo "ZIP checked: $(basename "$zip")"
+
+# The emulated bridge brings a Wine session of its own; this one is no longer needed.
+"$session" stop "$prefix"
+[ -c /dev/fuse ] || { echo "no /dev/fuse: the emulated device node cannot be served here" >&2; exit 1; }
+cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/emulated-node >/dev/null
+python3 tests/windows/e2e/wine_e2e.py --program "$root/bin/TILO_ZE_update.exe" \
+  --monitor "$root/bin/vexo_device_monitor.exe" --tool tools/with-emulated-device \
+  --node-binary build/emulated-node/vexo-emulated-node --wine-prefix build/emulated-node/wine-prefix \
+  --image updater/firmware/tilo_ze_test_image.hex

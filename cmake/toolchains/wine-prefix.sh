@@ -4,11 +4,20 @@
 # Safe to call from parallel runs: the first creates, the others wait for it.
 set -e
 prefix="$1"
-[ -f "$prefix/.vexo-prefix-ready" ] && exit 0
+# Made, and made for the Wine installed now: once Debian's wine32 is installed, `wine` starts
+# every program through its 32-bit loader, which cannot start in a prefix made without it
+# ("could not load kernel32.dll"); such a prefix is made again.
+ready() {
+  [ -f "$prefix/.vexo-prefix-ready" ] || return 1
+  [ ! -x /usr/lib/wine/wine ] || [ -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ]
+}
+ready && exit 0
 mkdir -p "$prefix"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$prefix/.vexo-prefix-ready" ] && exit 0
+ready && exit 0
+rm -rf --one-file-system "$prefix"
+mkdir -p "$prefix"
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 unset DISPLAY WAYLAND_DISPLAY

@@ -20,9 +20,10 @@ class Listener : public WindowedHost {
 TEST_F(Listener, CallsItsWorkerAfterTheWindowOnTheFourDeviceChangeEventsOnly) {
   const DeviceMessageListener listener(window.Handle(), [this] { calls.emplace_back("worker"); });
   const std::uint32_t wm = kWmDeviceChange;
-  const std::uintptr_t codes[] = {0x8000, 0x8003, 0x8004, 0x0018,                 // selected
-                                  0x0007, 0x8001, 0x8002, 0x8005, 0x8006, 0x8007,  // passed on
-                                  0x1'0000'8000};  // only the low 32 bits count
+  std::vector<std::uintptr_t> codes = {0x8000, 0x8003, 0x8004, 0x0018,                 // selected
+                                       0x0007, 0x8001, 0x8002, 0x8005, 0x8006, 0x8007};  // passed on
+  // Where the message parameter is wider than the event code, only its low 32 bits count.
+  if constexpr (sizeof(std::uintptr_t) > 4) codes.push_back(static_cast<std::uintptr_t>(0x1'0000'8000ULL));
   for (const auto code : codes) window.Post(wm, code, -1);
   window.Post(kWmApp, 0x8000);
   PumpMessages();

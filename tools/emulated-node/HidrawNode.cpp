@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string>
 
+#include "HidrawIoctls.h"
+
 namespace vexo_node {
 
 namespace {
@@ -62,6 +64,10 @@ void OnWrite(fuse_req_t req, fuse_ino_t /*ino*/, const char* buf, size_t size, o
 }
 void OnPoll(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* fi, fuse_pollhandle* ph) {
   Node(req).Poll(req, fi->fh, ph);
+}
+void OnIoctl(fuse_req_t req, fuse_ino_t /*ino*/, int cmd, void* /*arg*/, fuse_file_info* /*fi*/,
+             unsigned /*flags*/, const void* /*in_buf*/, size_t /*in_bufsz*/, size_t out_bufsz) {
+  Node(req).Ioctl(req, static_cast<unsigned>(cmd), out_bufsz);
 }
 void OnRelease(fuse_req_t req, fuse_ino_t /*ino*/, fuse_file_info* fi) {
   Node(req).Release(req, fi->fh);
@@ -235,6 +241,19 @@ void HidrawNode::Poll(fuse_req_t req, std::uint64_t fh, fuse_pollhandle* ph) {
   fuse_reply_poll(req, events);
 }
 
+void HidrawNode::Ioctl(fuse_req_t req, unsigned command, std::size_t outSize) {
+  if (gone_) {
+    fuse_reply_err(req, ENODEV);
+    return;
+  }
+  const auto answer = HidrawIoctlAnswer(command);
+  if (!answer) {
+    fuse_reply_err(req, ENOTTY);
+    return;
+  }
+  fuse_reply_ioctl(req, 0, answer->data(), std::min(outSize, answer->size()));
+}
+
 void HidrawNode::Release(fuse_req_t req, std::uint64_t fh) {
   auto it = files_.find(fh);
   if (it != files_.end()) {
@@ -252,6 +271,7 @@ int HidrawNode::Run() {
   ops.read = OnRead;
   ops.write = OnWrite;
   ops.poll = OnPoll;
+  ops.ioctl = OnIoctl;
   ops.release = OnRelease;
 
   std::string program = "vexo-emulated-node";

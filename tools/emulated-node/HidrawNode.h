@@ -5,6 +5,7 @@
 // - a read returns one queued report; with nothing queued it fails with EAGAIN on a
 //   non-blocking descriptor and waits otherwise;
 // - poll reports readable while something is queued, and always writable;
+// - the ioctls for the report descriptor answer with the bridge's (HidrawIoctls.h);
 // - once the model's unit has gone, reads fail with EIO, writes with ENODEV and poll reports a
 //   hang-up, and the entries that the kernel would remove with the device are removed.
 #pragma once
@@ -39,6 +40,7 @@ class HidrawNode {
   void Read(fuse_req* req, std::size_t size, std::uint64_t fh, int flags);
   void Write(fuse_req* req, const char* data, std::size_t size);
   void Poll(fuse_req* req, std::uint64_t fh, fuse_pollhandle* ph);
+  void Ioctl(fuse_req* req, unsigned command, std::size_t outSize);
   void Release(fuse_req* req, std::uint64_t fh);
   void Interrupted(fuse_req* req);
 

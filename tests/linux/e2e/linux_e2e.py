@@ -4,20 +4,28 @@
 Each case runs the program through a pseudo-terminal inside tools/with-emulated-device, presses
 1, 9 and a final key as a user would, and checks the console dialogue; the full update also
 checks the frames the bridge received, their real pauses, the unit's flash and the programming
-run's debugger lines, and a second one is sent Ctrl-Z, Ctrl-C, SIGTERM and SIGHUP on its way.
-Each full update takes about 47 s of real time.
+run's debugger lines. Two more whole updates run beside it: one is sent Ctrl-Z, Ctrl-C, SIGTERM
+and SIGHUP on its way, the other is stopped for 10 s while a second copy of the program tries
+the same bridge. Each whole update takes about 47 s of real time.
+
+The Windows build's end-to-end run (tests/windows/e2e/wine_e2e.py) drives its program with the
+pieces defined here.
 """
 import argparse
 import os
 import pty
 import select
+import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
 REGION_START, REGION_SIZE, BYTES_PER_ADDRESS, PACKET_ADDRESSES = 0x2000, 0x12000, 2, 26
 
 
@@ -30,70 +38,186 @@ def check(condition, message):
         raise Failure(message)
 
 
-def converse(command, steps, timeout, env, events=()):
-    """Runs `command` on a pseudo-terminal; each step waits for a text, then presses a key.
-    Each event (text, seconds, action) calls action(pid, fd) that long after the text has
-    appeared. Returns the whole output and the exit code."""
-    pid, fd = pty.fork()
-    if pid == 0:
+class Console:
+    """`command` with its console on a pseudo-terminal, as a person at a terminal has it, or on
+    two pipes (terminal=False), where a program reads one byte per key press. Output is kept
+    with the moment each part of it arrived."""
+
+    def __init__(self, command, env, terminal=True, stderr=None):
+        self.terminal = terminal
+        if terminal:
+            self.pid, self.fd = pty.fork()
+            if self.pid == 0:
+                try:
+                    os.execvpe(command[0], command, env)
+                finally:
+                    os._exit(127)
+            self.read_fd = self.write_fd = self.fd
+        else:
+            # A session of its own, so that a stop reaches everything the command started.
+            self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=stderr,
+                                            start_new_session=True)
+            self.pid = self.process.pid
+            self.read_fd, self.write_fd = self.process.stdout.fileno(), self.process.stdin.fileno()
+        self.output = b""
+        self.arrivals = []  # (end offset in output, monotonic time)
+        self.searched = 0
+        self.closed = False
+        self.exit_code = None
+        self.reaped = False
+
+    def _read(self, deadline):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure("no end in time; last output:\n%s" % self.text()[-600:])
+        ready, _, _ = select.select([self.read_fd], [], [], left)
+        if not ready:
+            return
         try:
-            os.execvpe(command[0], command, env)
-        finally:
-            os._exit(127)
-    output, searched, step = b"", 0, 0
-    pending = list(events)
-    due = []  # (time, action) of the events whose text has appeared
-    deadline = time.monotonic() + timeout
-    try:
+            data = os.read(self.read_fd, 4096)
+        except OSError:  # the terminal closes when the program has ended
+            data = b""
+        if not data:
+            self.closed = True
+            return
+        self.output += data
+        self.arrivals.append((len(self.output), time.monotonic()))
+
+    def wait_for(self, wanted, deadline):
+        """Reads until `wanted` appears after the last text waited for; returns when it arrived."""
         while True:
-            now = time.monotonic()
-            for at, action in [d for d in due if d[0] <= now]:
-                due.remove((at, action))
-                action(pid, fd)
-            left = deadline - now
-            if left <= 0:
-                raise Failure("no end within %d s; last output:\n%s" % (timeout, output[-600:].decode(errors="replace")))
-            wait = min([left] + [at - now for at, _ in due])
-            ready, _, _ = select.select([fd], [], [], max(wait, 0))
-            if not ready:
-                continue
+            at = self.output.find(wanted.encode(), self.searched)
+            if at >= 0:
+                self.searched = at + len(wanted)
+                return next(t for end, t in self.arrivals if end >= self.searched)
+            if self.closed:
+                raise Failure("%r never came; output:\n%s" % (wanted, self.text()[-600:]))
+            self._read(deadline)
+
+    def arrival(self, text):
+        """When the first `text` of the output arrived (monotonic seconds)."""
+        at = self.output.find(text.encode())
+        check(at >= 0, "%r never came" % text)
+        return next(t for end, t in self.arrivals if end >= at + len(text))
+
+    def press(self, key, deadline):
+        """One key press. On a terminal, once the program reads a key: its terminal has left
+        canonical mode. A key typed earlier would be echoed by the terminal itself, which no
+        person's later key press is."""
+        if self.terminal:
+            while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+                if time.monotonic() > deadline:
+                    raise Failure("the program never waited for a key")
+                time.sleep(0.01)
+        self.send(key)
+        return time.monotonic()
+
+    def send(self, text):
+        os.write(self.write_fd, text.encode())
+
+    def finish(self, deadline):
+        """Reads to the end and returns the whole output; a command still running at the
+        deadline is stopped, first gently (its clean-up runs), and the run fails."""
+        try:
+            while not self.closed:
+                self._read(deadline)
+        except Failure:
+            self._stop()
+            raise
+        finally:
+            self._wait()
+        return self.text()
+
+    def abandon(self):
+        """Stops the command after a failed step and collects what it wrote."""
+        self._stop()
+        try:
+            self.finish(time.monotonic() + 10)
+        except Failure:
+            pass
+
+    def _stop(self):
+        for sig, grace in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
             try:
-                data = os.read(fd, 4096)
-            except OSError:  # the terminal closes when the program has ended
-                data = b""
-            if not data:
-                break
-            output += data
-            for event in [e for e in pending if e[0].encode() in output]:
-                pending.remove(event)
-                due.append((time.monotonic() + event[1], event[2]))
-            while step < len(steps):
-                wanted, key = steps[step]
-                at = output.find(wanted.encode(), searched)
-                if at < 0:
-                    break
-                searched = at + len(wanted)
-                wait_for_key_read(fd, deadline)
-                os.write(fd, key.encode())
-                step += 1
-    finally:
-        if time.monotonic() > deadline:
-            os.kill(pid, signal.SIGKILL)
-        _, status = os.waitpid(pid, 0)
-        os.close(fd)
-    return output.decode(errors="replace").replace("\r\n", "\n"), os.waitstatus_to_exitcode(status)
+                os.killpg(self.pid, sig)
+            except ProcessLookupError:
+                return
+            end = time.monotonic() + grace
+            while time.monotonic() < end and self._poll() is None:
+                time.sleep(0.1)
+            if self.exit_code is not None:
+                return
+
+    def _poll(self):
+        if self.exit_code is None:
+            if self.terminal:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+                if pid != 0:
+                    self.exit_code = os.waitstatus_to_exitcode(status)
+            else:
+                self.exit_code = self.process.poll()
+        return self.exit_code
+
+    def _wait(self):
+        if self.reaped:
+            return self.exit_code
+        self.reaped = True
+        if self.terminal:
+            if self.exit_code is None:
+                _, status = os.waitpid(self.pid, 0)
+                self.exit_code = os.waitstatus_to_exitcode(status)
+            os.close(self.fd)
+        else:
+            self.process.stdin.close()
+            self.exit_code = self.process.wait()
+            self.process.stdout.close()
+        return self.exit_code
+
+    def text(self):
+        return self.output.decode(errors="replace").replace("\r\n", "\n")
 
 
-def wait_for_key_read(fd, deadline):
-    """Waits until the program reads a key: its terminal has left canonical mode. A key typed
-    earlier would be echoed by the terminal itself, which no person's later key press is."""
-    while termios.tcgetattr(fd)[3] & termios.ICANON:
-        if time.monotonic() > deadline:
-            raise Failure("the program never waited for a key")
-        time.sleep(0.01)
+def start_events(console, events):
+    """Each event (text, seconds, action) calls action(console) that long after the text has
+    first appeared in the console's output, on a thread of its own."""
+    def follow(text, seconds, action):
+        while text.encode() not in console.output:
+            if console.closed:
+                return
+            time.sleep(0.05)
+        time.sleep(seconds)
+        if not console.closed:
+            action(console)
+    threads = [threading.Thread(target=follow, args=e, daemon=True) for e in events]
+    for thread in threads:
+        thread.start()
+    return threads
+
+
+def converse(command, steps, timeout, env, terminal=True, stderr=None, events=()):
+    """Runs `command`; each step waits for a text, then presses a key; `events` as in
+    start_events. Returns the Console after the end, with the moment each key was pressed in
+    `pressed`."""
+    console = Console(command, env, terminal, stderr)
+    deadline = time.monotonic() + timeout
+    console.pressed = []
+    followers = start_events(console, events)
+    try:
+        for wanted, key in steps:
+            console.wait_for(wanted, deadline)
+            console.pressed.append(console.press(key, deadline))
+    except Failure:
+        console.abandon()
+        raise
+    console.finish(deadline)
+    for thread in followers:
+        thread.join()
+    return console
 
 
 DIALOGUE = [("select: ", "1"), ("Press '9' to proceed", "9"), ("Press any key.", "x")]
+RESULTS = ("UPDATE COMPLETED", "UPDATE ERROR", "DEVICE NOT FOUND")
 
 
 def expected_image(hex_path):
@@ -122,93 +246,52 @@ def expected_image(hex_path):
 
 def read_frames(path):
     frames = []
-    for line in open(path):
-        ms, report = line.split()
-        frames.append((int(ms), bytes.fromhex(report)))
+    if os.path.exists(path):
+        for line in open(path):
+            ms, report = line.split()
+            frames.append((int(ms), bytes.fromhex(report)))
     return frames
 
 
 class Run:
-    def __init__(self, args, work, name, options, events=()):
+    """One run of the program in the tool, with its records: `tool_options` go to the tool
+    (faults, --wine), `terminal` says how the console is attached."""
+
+    def __init__(self, args, work, name, options, tool_options=(), terminal=True, env=None,
+                 events=(), program=None):
         self.frames_path = os.path.join(work, name + ".frames")
         self.flash_path = os.path.join(work, name + ".flash")
         self.debug_path = os.path.join(work, name + ".debug")
         command = [args.tool, "--node-binary", args.node_binary, "--frames-out", self.frames_path,
-                   "--flash-out", self.flash_path, "--debug-log", self.debug_path] + options + [
-                   "--", args.program]
-        env = dict(os.environ)
-        if args.lib_dir:
-            env["LD_LIBRARY_PATH"] = args.lib_dir
-        self.output, self.exit_code = converse(command, DIALOGUE, args.timeout, env, events)
+                   "--flash-out", self.flash_path, "--debug-log", self.debug_path,
+                   *tool_options, *options, "--", *(program or [args.program])]
+        self.console = converse(command, DIALOGUE, args.timeout, env or os.environ, terminal,
+                                events=events)
+        self.output, self.exit_code = self.console.text(), self.console.exit_code
 
     def frames(self):
-        return read_frames(self.frames_path) if os.path.exists(self.frames_path) else []
+        return read_frames(self.frames_path)
 
     def debug_lines(self):
         return open(self.debug_path).read().splitlines() if os.path.exists(self.debug_path) else []
 
     def result_lines(self):
-        results = ("UPDATE COMPLETED", "UPDATE ERROR", "DEVICE NOT FOUND")
-        return [l for l in self.output.splitlines() if l.strip() in results or l.startswith("ERROR (")]
+        return [l for l in self.output.splitlines() if l.strip() in RESULTS or l.startswith("ERROR (")]
 
 
-def program_pid(parent):
-    """The program that the tool's shell runs as its command, while it runs."""
-    for entry in os.listdir("/proc"):
-        try:
-            stat = open("/proc/%s/stat" % entry).read()
-        except OSError:
-            continue
-        name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
-        if name == "TILO_ZE_update" and int(rest[1]) == parent:
-            return int(entry)
-    return None
+def program_env(args):
+    env = dict(os.environ)
+    if getattr(args, "lib_dir", None):
+        env["LD_LIBRARY_PATH"] = args.lib_dir
+    return env
 
 
-def send(signal_number):
-    """Sends the signal to the program alone; to the tool's shell or the emulated node it would
-    be a different test. Nothing to do once the program has ended: the checks tell why."""
-    def action(pid, fd):
-        program = program_pid(pid)
-        if program is not None:
-            os.kill(program, signal_number)
-    return action
-
-
-def interrupted_update(args, work):
-    """Ctrl-Z, Ctrl-C, SIGTERM and SIGHUP during one update: the run goes on to the end, the
-    program tells once why it does not stop, and then ends by the first termination signal: the
-    one the user asked first and was answered, after which the later ones change nothing. The
-    held stop is moot once the program ends (and the tool's shell leads an orphaned process
-    group, where the kernel would discard a stop anyway); the section's unit tests pin a stop
-    that takes effect."""
-    started = "UPDATE IN PROGRESS..."
-    events = [(started, 3, send(signal.SIGTSTP)),               # in the pause after the request
-              (started, 7, lambda pid, fd: os.write(fd, b"\x03")),  # Ctrl-C, the unit just erased
-              (started, 20, send(signal.SIGTERM)),              # some 200 packets written
-              (started, 30, send(signal.SIGHUP))]
-    run = Run(args, work, "interrupted", [], events)
-    run.output = run.output.replace("^C", "")  # the terminal's echo of the Ctrl-C, mid-line
-    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
-    notices = [l for l in run.output.splitlines() if "cannot be interrupted" in l]
-    check(len(notices) == 1, "one notice, not %r" % notices)
-    seconds = int(notices[0].split("about ")[1].split()[0])
-    check(40 <= seconds <= 47, "about 45 s left at the first request: %r" % notices[0])
-    check(run.output.index(notices[0]) < run.output.index("UPDATE COMPLETED"), "the notice comes at once")
-    check("Press any key." not in run.output, "the program ends after the update")
-    # The Ctrl-C reached the tool's shell as well, and a shell whose command was ended by SIGINT
-    # ends itself by SIGINT; a program ended by SIGTERM would have left it to exit with 143.
-    check(run.exit_code == -signal.SIGINT, "ended by SIGINT, not by %d" % run.exit_code)
-    packets = [f for f in run.frames()[1:] if f[1][6] == 0x0A]
-    check(len(packets) == 725, "725 packets, not %d" % len(packets))
-    flash = open(run.flash_path, "rb").read()
-    check(flash == expected_image(args.image), "the unit's flash holds the image")
-
-
-def full_update(args, work):
-    run = Run(args, work, "full", [])
+def check_full_update(run, image_path):
+    """A whole update as the unit and the user see it: the dialogue, the frames and their real
+    pauses, the flash and the debugger lines. Returns the length of the run's frames."""
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
-    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r, last debug lines %r, %d frames"
+          % (run.result_lines(), run.debug_lines()[-4:], len(run.frames())))
     check("TILO ZE update (version 1.1, 20/03/2017)" in run.output, "no menu")
     check("select: 1" in run.output, "the menu key is echoed")
     warning_end = run.output.rindex("-" * 65)
@@ -240,7 +323,7 @@ def full_update(args, work):
     check(times[-1] - times[0] >= 46000, "whole run %d ms" % (times[-1] - times[0]))
 
     flash = open(run.flash_path, "rb").read()
-    check(flash == expected_image(args.image), "the unit's flash holds the image")
+    check(flash == expected_image(image_path), "the unit's flash holds the image")
 
     lines = run.debug_lines()
     progress = [l for l in lines if l.startswith("0x")]
@@ -251,8 +334,12 @@ def full_update(args, work):
     return "%.1f s of frames" % ((times[-1] - times[0]) / 1000)
 
 
+def full_update(args, work):
+    return check_full_update(Run(args, work, "full", [], env=program_env(args)), args.image)
+
+
 def expect_not_found(args, work, name, options):
-    run = Run(args, work, name, options)
+    run = Run(args, work, name, options, env=program_env(args))
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
     check(run.result_lines() == ["DEVICE NOT FOUND"], "result lines %r\n%s" % (run.result_lines(), run.output))
     return run
@@ -273,24 +360,61 @@ def other_run_mode(args, work):
 
 
 def vanishing_device(args, work):
-    run = Run(args, work, "vanish", ["--vanish-after-frames", "1"])
+    run = Run(args, work, "vanish", ["--vanish-after-frames", "1"], env=program_env(args))
     check(run.exit_code == 0, "exit code %d" % run.exit_code)
     check(run.result_lines() == ["UPDATE ERROR"], "result lines %r\n%s" % (run.result_lines(), run.output))
     lines = run.debug_lines()
     check("ERASE DEVICE READ ERROR" in lines and lines[-1] == "UPDATE FAILED", "debug lines %r" % lines)
 
 
-def windowed_host_follows_replug(args, work):
-    if not args.monitor:
-        return "skipped: no --monitor"
-    command = [args.tool, "--node-binary", args.node_binary, "--", os.path.join(HERE, "replug.sh"),
-               args.monitor]
-    env = dict(os.environ)
-    if args.lib_dir:
-        env["LD_LIBRARY_PATH"] = args.lib_dir
-    output, code = converse(command, [], 60, env)
+def wait_for_frames(path, count, deadline, what):
+    while len(read_frames(path)) < count:
+        check(time.monotonic() < deadline, "%s: %d frames, not %d" % (what, len(read_frames(path)), count))
+        time.sleep(0.1)
+
+
+def send_plug_request(control, request, deadline):
+    """Writes one request to the tool's plug control, once the tool reads it."""
+    while True:
+        try:
+            fd = os.open(control, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError:  # no reader yet: the tool is still setting up
+            check(time.monotonic() < deadline, "the tool never read its plug control")
+            time.sleep(0.1)
+    try:
+        os.write(fd, (request + "\n").encode())
+    finally:
+        os.close(fd)
+
+
+def follow_replug(args, work, monitor, tool_options=(), terminal=True, env=None, settle=1.5):
+    """A windowed host (the device monitor) follows the bridge as it is unplugged and plugged
+    back in. Its requests to the bridge mark its progress: after Init's target query and the
+    request it sends once attached (two frames) the bridge goes; `settle` seconds later it
+    comes back, and after the two frames of the host's second look at it the host is ended
+    with Enter. Its lines then must show it attached, detached, attached again."""
+    frames = os.path.join(work, "replug.frames")
+    control = os.path.join(work, "replug.control")
+    os.mkfifo(control)
+    command = [args.tool, "--node-binary", args.node_binary, "--frames-out", frames,
+               "--plug-control", control, *tool_options, "--", monitor]
+    console = Console(command, env or os.environ, terminal)
+    deadline = time.monotonic() + 90
+    try:
+        wait_for_frames(frames, 2, deadline, "the host's start")
+        send_plug_request(control, "unplug", deadline)
+        time.sleep(settle)
+        send_plug_request(control, "plug", deadline)
+        wait_for_frames(frames, 4, deadline, "the host's look at the bridge plugged back in")
+        time.sleep(settle)
+        console.send("\n")
+    except Failure:
+        console.abandon()
+        raise
+    output = console.finish(deadline)
     lines = output.splitlines()
-    check(code == 0, "exit code %d\n%s" % (code, output))
+    check(console.exit_code == 0, "exit code %d\n%s" % (console.exit_code, output))
     check("Init: the bridge is attached." in lines, "attached at the start\n" + output)
     detached = [i for i, l in enumerate(lines) if l.startswith("status 0")]
     check(detached, "the removal is noticed\n" + output)
@@ -298,12 +422,152 @@ def windowed_host_follows_replug(args, work):
           "the arrival after it is noticed\n" + output)
 
 
+def program_pid(parent):
+    """The program that the tool's shell runs as its command, while it runs."""
+    for entry in os.listdir("/proc"):
+        try:
+            stat = open("/proc/%s/stat" % entry).read()
+        except OSError:
+            continue
+        name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+        if name == "TILO_ZE_update" and int(rest[1]) == parent:
+            return int(entry)
+    return None
+
+
+def send(signal_number):
+    """Sends the signal to the program alone; to the tool's shell or the emulated node it would
+    be a different test. Nothing to do once the program has ended: the checks tell why."""
+    def action(console):
+        program = program_pid(console.pid)
+        if program is not None:
+            os.kill(program, signal_number)
+    return action
+
+
+def interrupted_update(args, work):
+    """Ctrl-Z, Ctrl-C, SIGTERM and SIGHUP during one update: the run goes on to the end, the
+    program tells once why it does not stop, and then ends by the first termination signal: the
+    one the user asked first and was answered, after which the later ones change nothing. The
+    held stop is moot once the program ends (and the tool's shell leads an orphaned process
+    group, where the kernel would discard a stop anyway); the section's unit tests pin a stop
+    that takes effect."""
+    started = "UPDATE IN PROGRESS..."
+    events = [(started, 3, send(signal.SIGTSTP)),                  # in the pause after the request
+              (started, 7, lambda console: console.send("\x03")),  # Ctrl-C, the unit just erased
+              (started, 20, send(signal.SIGTERM)),                 # some 200 packets written
+              (started, 30, send(signal.SIGHUP))]
+    run = Run(args, work, "interrupted", [], env=program_env(args), events=events)
+    run.output = run.output.replace("^C", "")  # the terminal's echo of the Ctrl-C, mid-line
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
+    notices = [l for l in run.output.splitlines() if "cannot be interrupted" in l]
+    check(len(notices) == 1, "one notice, not %r" % notices)
+    seconds = int(notices[0].split("about ")[1].split()[0])
+    check(40 <= seconds <= 47, "about 45 s left at the first request: %r" % notices[0])
+    check(run.output.index(notices[0]) < run.output.index("UPDATE COMPLETED"), "the notice comes at once")
+    check("Press any key." not in run.output, "the program ends after the update")
+    # The Ctrl-C reached the tool's shell as well, and a shell whose command was ended by SIGINT
+    # ends itself by SIGINT; a program ended by SIGTERM would have left it to exit with 143.
+    check(run.exit_code == -signal.SIGINT, "ended by SIGINT, not by %d" % run.exit_code)
+    packets = [f for f in run.frames()[1:] if f[1][6] == 0x0A]
+    check(len(packets) == 725, "725 packets, not %d" % len(packets))
+    flash = open(run.flash_path, "rb").read()
+    check(flash == expected_image(args.image), "the unit's flash holds the image")
+
+
+SECOND_UPDATE = os.path.join(HERE, "second_update.sh")
+
+
+def stopped_and_contended_update(args, work):
+    """One update, stopped for 10 s (SIGSTOP, then SIGCONT) with an answer on its way, while a
+    second copy of the program, started 8 s into it, tries the same bridge: the first one
+    completes as if nothing had happened; the second finds the bridge held, says so beside its
+    DEVICE NOT FOUND, and sends it nothing."""
+    second = os.path.join(work, "second")
+    started = "UPDATE IN PROGRESS..."
+    stopped = []
+
+    def stop(console):
+        program = program_pid(console.pid)
+        if program is not None:
+            os.kill(program, signal.SIGSTOP)
+            stopped.append(program)
+
+    def resume(console):
+        for program in stopped:
+            os.kill(program, signal.SIGCONT)
+
+    events = [(started, 20, stop), (started, 30, resume)]
+    run = Run(args, work, "contended", [], env=program_env(args), events=events,
+              program=[SECOND_UPDATE, args.program, second, "8"])
+    check(stopped, "the program was never stopped")
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r, last debug lines %r"
+          % (run.result_lines(), run.debug_lines()[-4:]))
+    frames = run.frames()
+    check(len(frames) == 1 + 728, "%d frames: the first program's query and its 728 frames alone" % len(frames))
+    flash = open(run.flash_path, "rb").read()
+    check(flash == expected_image(args.image), "the unit's flash holds the image")
+    times = [f[0] for f in frames[1:]]
+    check(max(b - a for a, b in zip(times, times[1:])) >= 9000, "the stop shows in the frames")
+    out = open(second + ".stdout").read()
+    err = open(second + ".stderr").read()
+    check("DEVICE NOT FOUND" in out and "UPDATE IN PROGRESS" not in out, "the second program: %r" % out)
+    check("the bridge is in use by another program" in err, "the second program says why: %r" % err)
+    check(open(second + ".status").read().strip() == "0", "the second program's exit code")
+
+
+def windowed_host_follows_replug(args, work):
+    if not args.monitor:
+        return "skipped: no --monitor"
+    follow_replug(args, work, args.monitor, env=program_env(args))
+    return None
+
+
 CASES = [("no device", no_device), ("node that refuses to open", refused_open),
          ("device not in application mode", other_run_mode),
          ("device that vanishes during the run", vanishing_device),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
-         ("full update beside other HID devices", full_update),
-         ("update that signals do not interrupt", interrupted_update)]
+         ("full update beside other HID devices", full_update)]
+# Whole updates of their own, run beside the cases above.
+BESIDE = [("update that signals do not interrupt", interrupted_update),
+          ("update stopped for 10 s while a second program tries the bridge",
+           stopped_and_contended_update)]
+
+
+def run_cases(cases, args, prefix, beside=(), then=()):
+    """Runs each case, prints PASS or FAIL with its time; the exit code of the whole. The cases
+    in `beside` run at the same time as `cases`, each on a thread of its own (a whole update
+    mostly waits in real time); those in `then` run after all of them."""
+    results = []
+    work = tempfile.mkdtemp(prefix="vexo-e2e-")
+
+    def run(name, case):
+        folder = tempfile.mkdtemp(dir=work)
+        started = time.monotonic()
+        try:
+            note = case(args, folder)
+            result = "PASS  %s (%.1f s%s)" % (name, time.monotonic() - started, ", " + note if note else "")
+        except Failure as e:
+            result = "FAIL  %s: %s" % (name, e)
+        results.append(result)
+        print(result)
+        sys.stdout.flush()
+
+    try:
+        threads = [threading.Thread(target=run, args=c) for c in beside]
+        for thread in threads:
+            thread.start()
+        for c in cases:
+            run(*c)
+        for thread in threads:
+            thread.join()
+        for c in then:
+            run(*c)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    failed = sum(1 for r in results if r.startswith("FAIL"))
+    print("%s: %d passed, %d failed" % (prefix, len(results) - failed, failed))
+    return 1 if failed else 0
 
 
 def main():
@@ -314,26 +578,11 @@ def main():
     parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
     parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze_test_image.hex")
     parser.add_argument("--monitor", help="the installed vexo_device_monitor, a windowed host")
-    parser.add_argument("--quick", action="store_true", help="leave out the full updates")
+    parser.add_argument("--quick", action="store_true", help="leave out the whole updates")
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
-
-    passed = failed = 0
-    with tempfile.TemporaryDirectory(prefix="vexo-e2e-") as work:
-        for name, case in CASES:
-            if args.quick and case in (full_update, interrupted_update):
-                continue
-            started = time.monotonic()
-            try:
-                note = case(args, work)
-                passed += 1
-                print("PASS  %s (%.1f s%s)" % (name, time.monotonic() - started, ", " + note if note else ""))
-            except Failure as e:
-                failed += 1
-                print("FAIL  %s: %s" % (name, e))
-            sys.stdout.flush()
-    print("linux-e2e: %d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    cases = [c for c in CASES if not (args.quick and c[1] is full_update)]
+    return run_cases(cases, args, "linux-e2e", beside=[] if args.quick else BESIDE)
 
 
 if __name__ == "__main__":

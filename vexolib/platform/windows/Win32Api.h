@@ -58,6 +58,11 @@ static_assert(sizeof(MSG) == 48 && offsetof(MSG, message) == 8 && offsetof(MSG, 
               offsetof(MSG, lParam) == 24 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
 static_assert(sizeof(WNDCLASSW) == 72 && offsetof(WNDCLASSW, lpfnWndProc) == 8 &&
               offsetof(WNDCLASSW, hInstance) == 24 && offsetof(WNDCLASSW, lpszClassName) == 64);
+#else
+static_assert(sizeof(MSG) == 32 && offsetof(MSG, message) == 4 && offsetof(MSG, wParam) == 8 &&
+              offsetof(MSG, lParam) == 12 && offsetof(MSG, time) == 16 && offsetof(MSG, pt) == 20);
+static_assert(sizeof(WNDCLASSW) == 40 && offsetof(WNDCLASSW, lpfnWndProc) == 4 &&
+              offsetof(WNDCLASSW, hInstance) == 16 && offsetof(WNDCLASSW, lpszClassName) == 36);
 #endif
 
 constexpr std::int32_t GWLP_WNDPROC = -4;
@@ -124,9 +129,15 @@ __declspec(dllimport) LRESULT __stdcall DefWindowProcW(HWND window, UINT msg, WP
                                                        LPARAM lParam);
 __declspec(dllimport) LRESULT __stdcall CallWindowProcW(WNDPROC previous, HWND window, UINT msg,
                                                         WPARAM wParam, LPARAM lParam);
+#if defined(_WIN64)
 __declspec(dllimport) LONG_PTR __stdcall SetWindowLongPtrW(HWND window, std::int32_t index,
                                                            LONG_PTR value);
 __declspec(dllimport) LONG_PTR __stdcall GetWindowLongPtrW(HWND window, std::int32_t index);
+#else
+__declspec(dllimport) std::int32_t __stdcall SetWindowLongW(HWND window, std::int32_t index,
+                                                            std::int32_t value);
+__declspec(dllimport) std::int32_t __stdcall GetWindowLongW(HWND window, std::int32_t index);
+#endif
 __declspec(dllimport) BOOL __stdcall PostMessageW(HWND window, UINT msg, WPARAM wParam,
                                                   LPARAM lParam);
 __declspec(dllimport) UINT_PTR __stdcall SetTimer(HWND window, UINT_PTR id, UINT elapseMs,
@@ -141,5 +152,15 @@ __declspec(dllimport) LRESULT __stdcall DispatchMessageW(const MSG* msg);
 __declspec(dllimport) void __stdcall PostQuitMessage(std::int32_t exitCode);
 
 }  // extern "C"
+
+#if !defined(_WIN64)
+// A 32-bit user32 exports no ...LongPtrW functions: there the ...LongW ones hold a pointer.
+inline LONG_PTR SetWindowLongPtrW(HWND window, std::int32_t index, LONG_PTR value) {
+  return SetWindowLongW(window, index, static_cast<std::int32_t>(value));
+}
+inline LONG_PTR GetWindowLongPtrW(HWND window, std::int32_t index) {
+  return GetWindowLongW(window, index);
+}
+#endif
 
 }  // namespace VexoLib::platform::win32

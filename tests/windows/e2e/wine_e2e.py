@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""The Windows build's TILO_ZE_update.exe, from its unpacked ZIP, against the emulated Vexo
+bridge under Wine, through Wine's own HID stack (winebus over the hidraw node, hidclass,
+SetupAPI).
+
+Each case runs the program in tools/with-emulated-device --wine. The keys go through a pipe,
+one byte per key press, which is how the program reads its keys when standard input is no
+console; a Unix terminal would put Wine's console renderer between the program and the
+dialogue. The case list: a whole update (dialogue, frames, flash, debugger lines), a unit that
+vanishes mid-run, no bridge, a bridge in another run mode, a bridge that never answers, and the
+example windowed host following the bridge out and back in.
+"""
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "linux", "e2e"))
+from linux_e2e import Run, check, check_full_update, follow_replug, run_cases  # noqa: E402
+
+# Seconds from the key that starts a run to its result line.
+QUERY_WAIT = 10.0          # Init's wait for the target-information answer
+# The 5 s pause after the update request, then the erase fails at once: short of the 8 s
+# answer wait that a unit still taken for present would get.
+VANISHED_AT_MOST = 10.0
+
+
+def run(args, work, name, options):
+    return Run(args, work, name, options, tool_options=["--wine", "--wine-prefix", args.wine_prefix],
+               terminal=False)
+
+
+def result_after_confirming(run_):
+    """Seconds from the confirming key to the result line."""
+    return run_.console.arrival(run_.result_lines()[0]) - run_.console.pressed[1]
+
+
+def expect_result(run_, result):
+    check(run_.exit_code == 0, "exit code %d\n%s" % (run_.exit_code, run_.output))
+    check(run_.result_lines() == [result], "result lines %r\n%s" % (run_.result_lines(), run_.output))
+
+
+def full_update(args, work):
+    return check_full_update(run(args, work, "full", []), args.image)
+
+
+def vanishing_unit(args, work):
+    r = run(args, work, "vanish", ["--vanish-after-frames", "1"])
+    expect_result(r, "UPDATE ERROR")
+    seconds = result_after_confirming(r)
+    check(seconds <= VANISHED_AT_MOST, "UPDATE ERROR after %.1f s" % seconds)
+    lines = r.debug_lines()
+    check(lines[:1] == ["UPDATE STARTED"] and lines[-1:] == ["UPDATE FAILED"], "debug lines %r" % lines)
+    return "UPDATE ERROR %.1f s after the key" % seconds
+
+
+def no_bridge(args, work):
+    r = run(args, work, "none", ["--no-vexo"])
+    expect_result(r, "DEVICE NOT FOUND")
+    check(r.frames() == [], "no bridge, no frames")
+
+
+def other_run_mode(args, work):
+    r = run(args, work, "bootmode", ["--run-mode", "1"])
+    expect_result(r, "DEVICE NOT FOUND")
+    check(len(r.frames()) == 1, "only the target-information query")
+
+
+def silent_bridge(args, work):
+    # A transfer handle opened for blocking transfers would wait here for good.
+    r = run(args, work, "silent", ["--silent"])
+    expect_result(r, "DEVICE NOT FOUND")
+    check(len(r.frames()) == 1, "only the target-information query")
+    seconds = result_after_confirming(r)
+    check(QUERY_WAIT - 0.5 <= seconds <= QUERY_WAIT + 10, "DEVICE NOT FOUND after %.1f s" % seconds)
+    return "DEVICE NOT FOUND %.1f s after the key" % seconds
+
+
+def windowed_host_follows_replug(args, work):
+    if not args.monitor:
+        return "skipped: no --monitor"
+    # The host's lines reach a pipe only when it ends, so the pauses give Wine's device-change
+    # broadcast its time rather than waiting for a line.
+    follow_replug(args, work, args.monitor, ["--wine", "--wine-prefix", args.wine_prefix],
+                  terminal=False, settle=3)
+    return None
+
+
+CASES = [("no bridge", no_bridge), ("bridge in another run mode", other_run_mode),
+         ("bridge that never answers", silent_bridge),
+         ("unit that vanishes during the run", vanishing_unit),
+         ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
+         ("full update through Wine's HID stack", full_update)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True, help="TILO_ZE_update.exe of the unpacked ZIP")
+    parser.add_argument("--monitor", help="vexo_device_monitor.exe of the unpacked ZIP")
+    parser.add_argument("--tool", required=True, help="tools/with-emulated-device")
+    parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
+    parser.add_argument("--wine-prefix", required=True, help="the template prefix the tool keeps")
+    parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze_test_image.hex")
+    parser.add_argument("--only", action="append", choices=[f.__name__ for _, f in CASES],
+                        help="run this case only (may be given more than once)")
+    parser.add_argument("--timeout", type=int, default=150)
+    args = parser.parse_args()
+    cases = [c for c in CASES if not args.only or c[1].__name__ in args.only]
+    # The whole update runs beside the short console cases. Not beside the windowed host: a
+    # second session's device arrivals beside it have now and then held an answer of the update
+    # back past its 8 s wait.
+    full = [c for c in cases if c[1] is full_update]
+    host = [c for c in cases if c[1] is windowed_host_follows_replug]
+    quick = [c for c in cases if c not in full and c not in host]
+    return run_cases(quick, args, "wine-e2e", beside=full, then=host)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
