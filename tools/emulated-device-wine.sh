@@ -75,17 +75,6 @@ wine_session_stop() {
   wine_session_prefix=""
 }
 
-# Before the bridge is unplugged: its device instance leaves the registry. Windows leaves a
-# device that is no longer present out of a SetupDiGetClassDevs(DIGCF_PRESENT) set; Wine 8 leaves
-# out its interface but keeps the device, so that after an unplug the set's devices and
-# interfaces no longer pair by index, and a program that pairs them (as the library does, as
-# Windows lets it) would take the next device's interface for the bridge's. Without its
-# instance key Wine leaves the device out too; plugged back in, it is registered afresh.
-wine_forget_bridge() {
-  WINEDEBUG=-all "${wine_arch_cmd[@]}" wine reg delete \
-    'HKLM\System\CurrentControlSet\Enum\HID\VID_04D8&PID_F1C5' /f </dev/null >/dev/null 2>&1 || true
-}
-
 # Runs a Windows program in the session. Its debugger channel (OutputDebugString), which Wine
 # shows as "debugstr" lines on standard error, goes to DEBUG_LOG (- for standard error)
 # one message a line, as the node's syslog catcher writes them on Linux; the rest of standard

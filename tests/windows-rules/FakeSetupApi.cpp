@@ -64,13 +64,13 @@ BOOL VEXO_WINAPI EnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA* /*device
   if (interfaceData == nullptr || interfaceData->cbSize != kInterfaceDataCbSize) {
     return Fail(FALSE, ERROR_INVALID_USER_BUFFER);
   }
-  if (interfaceClassGuid == nullptr || !(*interfaceClassGuid == kHidInterfaceClass) ||
-      set->At(memberIndex) == nullptr) {
+  const auto device = set->DeviceOfInterface(memberIndex);
+  if (interfaceClassGuid == nullptr || !(*interfaceClassGuid == kHidInterfaceClass) || !device) {
     return Fail(FALSE, ERROR_NO_MORE_ITEMS);
   }
   interfaceData->InterfaceClassGuid = kHidInterfaceClass;
   interfaceData->Flags = 1;  // SPINT_ACTIVE
-  interfaceData->Reserved = ULONG_PTR{memberIndex} + 1;
+  interfaceData->Reserved = ULONG_PTR{*device} + 1;
   return Fail(TRUE, ERROR_SUCCESS);
 }
 
@@ -156,6 +156,11 @@ BOOL VEXO_WINAPI GetDeviceInterfaceDetailW(HDEVINFO handle, SP_DEVICE_INTERFACE_
   }
   for (std::size_t n = 0; n < path.size(); ++n) put(n, path[n]);
   put(path.size(), u'\0');
+  if (deviceInfo != nullptr) {  // the interface's own device
+    deviceInfo->ClassGuid = kHidSetupClass;
+    deviceInfo->DevInst = static_cast<DWORD>(interfaceData->Reserved);
+    deviceInfo->Reserved = interfaceData->Reserved;
+  }
   return Fail(TRUE, ERROR_SUCCESS);
 }
 

@@ -43,9 +43,20 @@ struct FakeWindows::State {
   struct Set {
     std::vector<FakeInterface> members;
     std::optional<FakeInterface> endless;  // lists this at every index past the members
+    // The member at a device index.
     [[nodiscard]] const FakeInterface* At(w::DWORD index) const {
       if (index < members.size()) return &members[index];
       return endless ? &*endless : nullptr;
+    }
+    // The device index of the member with the interface at `index`, if any.
+    [[nodiscard]] std::optional<w::DWORD> DeviceOfInterface(w::DWORD index) const {
+      w::DWORD seen = 0;
+      for (w::DWORD device = 0; device < members.size(); ++device) {
+        if (members[device].interfaceGone) continue;
+        if (seen++ == index) return device;
+      }
+      if (!endless) return std::nullopt;
+      return static_cast<w::DWORD>(members.size()) + (index - seen);
     }
   };
   struct Window {};

@@ -33,6 +33,9 @@ namespace w = platform::win32;
 struct FakeInterface {
   std::u16string path;
   bool present = true;
+  // The device is still listed but its interface is not (Wine 8 keeps an unplugged device in a
+  // DIGCF_PRESENT set and drops only its interface): interface and device indices then differ.
+  bool interfaceGone = false;
   // The SPDRP_HARDWAREID value: these IDs as a multi-string, or `rawHardwareIds` as they are.
   std::vector<std::u16string> hardwareIds;
   std::optional<std::vector<std::uint8_t>> rawHardwareIds;

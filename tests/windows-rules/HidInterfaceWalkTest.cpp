@@ -69,6 +69,17 @@ TEST_F(HidInterfaceWalk, AnInterfaceThatIsGoneIsNotListed) {
   EXPECT_THAT(Walk(), ElementsAre(Listed("here", Ids{"HID\\VID_04D8&PID_F1C5"})));
 }
 
+// A device that stays listed after its interface has gone (Wine 8 after an unplug) shifts the
+// device indices against the interface indices: each interface still gets its own device's IDs,
+// so the mouse's path never carries the bridge's IDs.
+TEST_F(HidInterfaceWalk, EachInterfaceGetsItsOwnDevicesIdsWhenTheIndicesDoNotPair) {
+  FakeInterface stale = Interface(u"bridge", {u"HID\\VID_04D8&PID_F1C5"});
+  stale.interfaceGone = true;
+  fake.Plug(stale);
+  fake.Plug(Interface(u"mouse", {u"HID\\VID_046D&PID_C077"}));
+  EXPECT_THAT(Walk(), ElementsAre(Listed("mouse", Ids{"HID\\VID_046D&PID_C077"})));
+}
+
 // The hardware-ID property as SetupAPI may hand it out; the walk reads it from a zero-filled
 // buffer of the size the size call reported, never beyond it.
 struct PropertyCase {

@@ -258,14 +258,14 @@ class Run:
     (faults, --wine), `terminal` says how the console is attached."""
 
     def __init__(self, args, work, name, options, tool_options=(), terminal=True, env=None,
-                 events=(), program=None):
+                 events=(), program=None, steps=DIALOGUE):
         self.frames_path = os.path.join(work, name + ".frames")
         self.flash_path = os.path.join(work, name + ".flash")
         self.debug_path = os.path.join(work, name + ".debug")
         command = [args.tool, "--node-binary", args.node_binary, "--frames-out", self.frames_path,
                    "--flash-out", self.flash_path, "--debug-log", self.debug_path,
                    *tool_options, *options, "--", *(program or [args.program])]
-        self.console = converse(command, DIALOGUE, args.timeout, env or os.environ, terminal,
+        self.console = converse(command, steps, args.timeout, env or os.environ, terminal,
                                 events=events)
         self.output, self.exit_code = self.console.text(), self.console.exit_code
 
@@ -457,7 +457,9 @@ def interrupted_update(args, work):
               (started, 7, lambda console: console.send("\x03")),  # Ctrl-C, the unit just erased
               (started, 20, send(signal.SIGTERM)),                 # some 200 packets written
               (started, 30, send(signal.SIGHUP))]
-    run = Run(args, work, "interrupted", [], env=program_env(args), events=events)
+    # It ends after its result line: no "Press any key." to answer.
+    run = Run(args, work, "interrupted", [], env=program_env(args), events=events,
+              steps=DIALOGUE[:2])
     run.output = run.output.replace("^C", "")  # the terminal's echo of the Ctrl-C, mid-line
     check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
     notices = [l for l in run.output.splitlines() if "cannot be interrupted" in l]

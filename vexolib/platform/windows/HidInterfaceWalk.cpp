@@ -65,8 +65,10 @@ std::vector<std::string> HardwareIds(const SetupApiCalls& api, HDEVINFO set,
   return SplitMultiString(value);
 }
 
+// The interface's path, and its own device in `device` (cbSize set by the caller); both are
+// left empty when the record could not be filled.
 std::string DevicePath(const SetupApiCalls& api, HDEVINFO set,
-                       SP_DEVICE_INTERFACE_DATA& interfaceData) {
+                       SP_DEVICE_INTERFACE_DATA& interfaceData, SP_DEVINFO_DATA& device) {
   DWORD required = 0;
   api.GetDeviceInterfaceDetailW(set, &interfaceData, nullptr, 0, &required, nullptr);
   // Room for at least the fixed part, so that cbSize can be written whatever was reported.
@@ -77,7 +79,7 @@ std::string DevicePath(const SetupApiCalls& api, HDEVINFO set,
   // for that.
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(record.data());
   if (api.GetDeviceInterfaceDetailW(set, &interfaceData, detail, static_cast<DWORD>(size),
-                                    nullptr, nullptr) == FALSE) {
+                                    nullptr, &device) == FALSE) {
     return {};  // listed, and never opened
   }
   return Utf16ToUtf8(UnitsUpToNul(record, kDetailPathOffset, size));
@@ -95,14 +97,20 @@ std::vector<HidInterface> WalkHidInterfaces(const SetupApiCalls& api, std::uint3
                                  &interfaceData) == FALSE) {
       break;  // ERROR_NO_MORE_ITEMS after the last one, or any other failure
     }
-    // The device of the same index is the interface's own.
+    // The hardware IDs are those of the device the detail record names, not of the device
+    // at the same index: a set whose devices and interfaces do not pair by index (Wine keeps
+    // an unplugged device and drops only its interface) would otherwise give one device's
+    // interface another device's IDs, and an update could go to the wrong device.
+    // Without a path the interface cannot be opened, whichever IDs it shows, so the device of
+    // the same index may stand in for the one the record would have named.
     SP_DEVINFO_DATA device{};
     device.cbSize = kDevInfoDataCbSize;
-    const bool deviceKnown = api.EnumDeviceInfo(list.Get(), index, &device) != FALSE;
     try {
       HidInterface entry;
+      entry.path = DevicePath(api, list.Get(), interfaceData, device);
+      const bool deviceKnown =
+          !entry.path.empty() || api.EnumDeviceInfo(list.Get(), index, &device) != FALSE;
       if (deviceKnown) entry.hardwareIds = HardwareIds(api, list.Get(), device);
-      entry.path = DevicePath(api, list.Get(), interfaceData);
       found.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
       break;  // sizes the heap cannot hold: the interfaces so far are what can be told
