@@ -15,9 +15,11 @@ namespace {
 
 using namespace platform;
 
-std::string MousePath() {
+// Wine's virtual mouse (0001) or keyboard (0002), each test a device of its own.
+std::string VirtualDevicePath(const char* product) {
   for (const auto& i : EnumerateHidInterfaces()) {
-    if (!i.hardwareIds.empty() && i.hardwareIds[0].find("VID_845E&PID_0001") != std::string::npos) {
+    if (!i.hardwareIds.empty() &&
+        i.hardwareIds[0].find(std::string("VID_845E&PID_") + product) != std::string::npos) {
       return i.path;
     }
   }
@@ -41,7 +43,7 @@ win32::DWORD StateSeenElsewhere(const std::u16string& name) {
 }
 
 TEST(ClaimsOnWine, AClaimHoldsItsMutexAgainstOthersButNotThisProcess) {
-  const std::string path = MousePath();
+  const std::string path = VirtualDevicePath("0001");
   ASSERT_FALSE(path.empty());
   const std::u16string name = win32::ClaimName(path);
   {
@@ -57,7 +59,7 @@ TEST(ClaimsOnWine, AClaimHoldsItsMutexAgainstOthersButNotThisProcess) {
 }
 
 TEST(ClaimsOnWine, AMutexHeldElsewhereMakesOpensAndClaimsBusy) {
-  const std::string path = MousePath();
+  const std::string path = VirtualDevicePath("0002");
   ASSERT_FALSE(path.empty());
   const std::u16string name = win32::ClaimName(path);
   // Held by a thread that is not this process's claim, as another process would hold it.
