@@ -221,7 +221,7 @@ bool HexLineLoader::TrimmedLine(std::string_view line, std::size_t number) {
   if (!parser.Parse(line.substr(1), r)) return Fail(HexFault::Parse, number, std::move(error));
   if (ExpectedChecksum(r) != r.checksum) {
     return Fail(HexFault::Checksum, number,
-                "checksum " + TwoDigits(r.checksum) + " does not match the record, which needs " +
+                "checksum " + TwoDigits(r.checksum) + " does not match the record's bytes, which need " +
                     TwoDigits(ExpectedChecksum(r)));
   }
 
