@@ -142,9 +142,10 @@ TEST(HexStream, RandomTextsAgreeWithTheArrayForm) {
                                                 Bytes(rng() % 20, static_cast<std::uint8_t>(rng())));
       if (rng() % 40 == 0) line.at(rng() % line.size()) = "G: \t"[rng() % 4];
       if (rng() % 40 == 0) line.resize(rng() % line.size());
-      if (rng() % 10 == 0) line = std::string(rng() % 700, ' ') + line;
+      if (rng() % 10 == 0) line.insert(0, rng() % 700, ' ');
       if (rng() % 10 == 0) line += std::string(rng() % 700, "x "[rng() % 2]);
-      text += line + ends[rng() % std::size(ends)];
+      text += line;
+      text += ends[rng() % std::size(ends)];
     }
     const Outcome expected = ArrayForm(text);
     const std::size_t block = 1 + rng() % 900;
@@ -154,9 +155,10 @@ TEST(HexStream, RandomTextsAgreeWithTheArrayForm) {
 
 TEST(HexStream, CountsTheLinesItRead) {
   std::vector<std::uint8_t> image(0x24000, 0xFF);
-  for (const auto& [text, lines] : std::vector<std::pair<std::string, std::size_t>>{
-           {"", 0}, {"\n", 1}, {kData, 1}, {kData + "\r\n" + kData + "\r\n", 2},
-           {kData + "\n" + kEndOfFile + "\n" + kData + "\n", 2}, {"\n:1G\n" + kData, 2}}) {
+  const std::vector<std::pair<std::string, std::size_t>> texts = {
+      {"", 0}, {"\n", 1}, {kData, 1}, {kData + "\r\n" + kData + "\r\n", 2},
+      {kData + "\n" + kEndOfFile + "\n" + kData + "\n", 2}, {"\n:1G\n" + kData, 2}};
+  for (const auto& [text, lines] : texts) {
     HexLineLoader loader(kRegion, image);
     std::istringstream in(text);
     EXPECT_EQ(VexoLib::ReadHexLines(in, loader, 3), lines) << text;

@@ -60,7 +60,7 @@ TEST(CommandLine, ReadsEachLineOrEndsWithItsCode) {
       continue;
     }
     ASSERT_TRUE(std::holds_alternative<Invocation>(read)) << err.str();
-    const Invocation& inv = std::get<Invocation>(read);
+    const auto& inv = std::get<Invocation>(read);
     EXPECT_EQ(inv.command, line.command);
     EXPECT_EQ(inv.json, line.json);
     EXPECT_EQ(inv.id, line.id);

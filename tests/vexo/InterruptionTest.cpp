@@ -92,7 +92,9 @@ TEST_F(Interruption, CtrlCEndsTheMonitorAfterItFollowedTheBridgeOutAndBackIn) {
       });
     }
     std::istringstream none;
-    std::exit(RunHere({"monitor", "--json"}, none, false));
+    const int code = RunHere({"monitor", "--json"}, none, false);
+    std::cout.flush();
+    _exit(code);
   });
   EXPECT_EQ(ending.exitCode, 0) << ending.err;
   std::vector<std::string> events;

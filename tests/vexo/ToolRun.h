@@ -36,7 +36,7 @@ struct ToolRun {
 
 class ToolTest : public SimTest {
  protected:
-  ToolRun Run(std::vector<std::string> args, const std::string& input = "", bool terminal = false) {
+  ToolRun Run(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
     std::vector<const char*> argv{"vexo"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::istringstream in(input);
@@ -57,7 +57,7 @@ class ToolTest : public SimTest {
   std::string File(const std::string& name, const std::string& text) {
     // Tests that run side by side never share a file.
     static const std::string tag = std::to_string(std::random_device{}());
-    const std::string path = ::testing::TempDir() + "vexo_" + tag + "_" + name;
+    std::string path = ::testing::TempDir() + "vexo_" + tag + "_" + name;
     std::ofstream(path, std::ios::binary) << text;
     files_.push_back(path);
     return path;

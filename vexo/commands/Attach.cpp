@@ -6,7 +6,7 @@ namespace Vexo {
 
 std::optional<VexoLib::BridgeInfo> Attach(VexoLib::VexoDevice& device, const std::string& id,
                                           Report& report, int& exitCode) {
-  const auto bridge = ExamineFirstBridge(id);
+  auto bridge = ExamineFirstBridge(id);
   if (!bridge) {
     report.Set("bridge", nullptr);
     exitCode = report.End(Result::NoBridge, "no HID interface matches " + id);

@@ -3,13 +3,14 @@
 // confirmation, and the run is made without blocking while the message loop shows its progress
 // and learns its end. Ctrl-C before the run ends the command with nothing sent; during the run
 // interruptions are held as TILO_ZE_update holds them, and take effect after the result.
+#include <vexolib/HexFileCheck.h>
+#include <vexolib/MessageLoop.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
-#include <vexolib/MessageLoop.h>
-#include <vexolib/HexFileCheck.h>
+#include <system_error>
 
 #include "Attach.h"
 #include "Commands.h"
@@ -79,7 +80,9 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
 
   std::ifstream file(inv.file, std::ios::binary);
   if (!file) {
-    return report.End(Result::BadFile, "cannot open " + inv.file + ": " + std::strerror(errno));
+    const int error = errno;
+    return report.End(Result::BadFile,
+                      "cannot open " + inv.file + ": " + std::generic_category().message(error));
   }
   const VexoLib::HexFileCheck check = VexoLib::CheckTiloHEXFile(file);
   report.Set("image", ImageJson(check));

@@ -1,6 +1,7 @@
 // Ctrl-C (and on Windows Ctrl-Break) turned into a call on an ordinary thread, for as long as a
 // watch exists: `monitor` ends its message loop with it, `flash` ends before its run with it.
-// Other termination requests keep their usual effect. While the unit is programmed `flash`
+// Other termination requests keep their usual effect, and so does a Ctrl-C that the process
+// was started to ignore (POSIX: SIGINT ignored, as for a background job of a script). While the unit is programmed `flash`
 // holds interruptions with the updater's section instead; a watch must be gone by then.
 #pragma once
 

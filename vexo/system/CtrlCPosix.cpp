@@ -44,11 +44,14 @@ class CtrlCWatch::Watching {
     sigemptyset(&ours.sa_mask);
     // The interrupted calls carry on: the watch, not an EINTR, tells the program.
     ours.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &ours, &before_);
+    sigaction(SIGINT, nullptr, &before_);
+    // Ignored on purpose (a background job of a script, nohup): it stays ignored.
+    installed_ = before_.sa_handler != SIG_IGN || (before_.sa_flags & SA_SIGINFO) != 0;
+    if (installed_) sigaction(SIGINT, &ours, nullptr);
   }
 
   ~Watching() {
-    sigaction(SIGINT, &before_, nullptr);
+    if (installed_) sigaction(SIGINT, &before_, nullptr);
     gWriteEnd.store(-1);
     [[maybe_unused]] const ssize_t n = write(fds_[1], &kStop, 1);
     thread_.join();
@@ -75,6 +78,7 @@ class CtrlCWatch::Watching {
   std::function<void()> interrupted_;
   int fds_[2] = {-1, -1};
   struct sigaction before_ {};
+  bool installed_ = false;
   std::thread thread_;
 };
 

@@ -94,7 +94,7 @@ class HexLineLoader {
 // the rules read (kLongestRecord characters after its leading white space, and one block of
 // the text), so a line of any length costs no more memory than a short one. Tests choose small
 // blocks, so that lines cross from one block into the next.
-inline constexpr std::size_t kHexBlockSize = 64 * 1024;
+inline constexpr std::size_t kHexBlockSize = std::size_t{64} * 1024;
 std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader,
                          std::size_t blockSize = kHexBlockSize);
 
