@@ -109,10 +109,23 @@ TEST_F(Interruption, CtrlCEndsTheMonitorAfterItFollowedTheBridgeOutAndBackIn) {
     if (what == "end") what += " " + std::to_string(e["exitCode"].get<int>());
     events.push_back(what);
   }
-  const std::vector<std::string> expected = {
-      "watching", "init attached", "status 1", "status 1", "message cc00", "status 0",
-      "status 1", "status 1", "message cc00", "end 0"};
-  EXPECT_EQ(events, expected) << ending.out;
+  // The answer to the request made on each attachment comes some ticks after it, before or
+  // after the attachment's second announcement, as the supervision worker's pass falls.
+  std::vector<std::string> withoutAnswers;
+  std::vector<std::size_t> answersAt;  // the announcements seen before each answer
+  for (const std::string& e : events) {
+    if (e == "message cc00") {
+      answersAt.push_back(withoutAnswers.size());
+    } else {
+      withoutAnswers.push_back(e);
+    }
+  }
+  const std::vector<std::string> expected = {"watching", "init attached", "status 1", "status 1",
+                                             "status 0", "status 1", "status 1", "end 0"};
+  EXPECT_EQ(withoutAnswers, expected) << ending.out;
+  ASSERT_EQ(answersAt.size(), 2U) << ending.out;
+  EXPECT_TRUE(answersAt[0] >= 3 && answersAt[0] <= 4) << "after the first attachment";
+  EXPECT_TRUE(answersAt[1] >= 6 && answersAt[1] <= 7) << "after the second";
 }
 
 }  // namespace
