@@ -60,6 +60,7 @@ Measure InChild(const std::function<int()>& body) {
 
 int Exec(std::vector<std::string> argv, int wanted) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   const pid_t pid = fork();
