@@ -43,7 +43,13 @@ man_warnings=$(zcat "$stage/usr/share/man/man1/vexo.1.gz" | groff -man -Tutf8 -w
 [ -z "$man_warnings" ] || { echo "vexo.1: $man_warnings" >&2; exit 1; }
 
 echo "-- emulated node"
-cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Made by the Linux step before, or by with-emulated-device at its first use, whichever generator
+# that took.
+if [ -f build/emulated-node/CMakeCache.txt ]; then
+  cmake build/emulated-node >/dev/null
+else
+  cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 cmake --build build/emulated-node -j "$jobs" >/dev/null
 
 echo "-- the packaged vexo against the emulated device"
