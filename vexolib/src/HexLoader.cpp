@@ -194,16 +194,17 @@ HexLineLoader::HexLineLoader(const _MEMORY_REGION& region, std::span<std::uint8_
       imageEnd_(std::min<std::uint64_t>(regionEnd_ - regionBegin_, image.size())),
       image_(image) {}
 
-bool HexLineLoader::Fail(HexFault fault, std::size_t number, std::string message) {
+bool HexLineLoader::Fail(HexFault fault, std::size_t number) {
   ended_ = true;
   fault_ = fault;
   badLine_ = number;
-  message_ = std::move(message);
   return false;
 }
 
 void HexLineLoader::Unreadable(std::size_t number) {
-  if (!ended_) Fail(HexFault::Unreadable, number, "the text could not be read any further");
+  if (ended_) return;
+  message_ = "the text could not be read any further";
+  Fail(HexFault::Unreadable, number);
 }
 
 bool HexLineLoader::Line(std::string_view line, std::size_t number) {
@@ -213,16 +214,19 @@ bool HexLineLoader::Line(std::string_view line, std::size_t number) {
 bool HexLineLoader::TrimmedLine(std::string_view line, std::size_t number) {
   if (ended_) return false;
   if (line.empty()) return true;
-  if (line.front() != ':') return Fail(HexFault::NoColon, number, "the line does not begin with ':'");
+  if (line.front() != ':') {
+    message_ = "the line does not begin with ':'";
+    return Fail(HexFault::NoColon, number);
+  }
 
   Record& r = record_;
-  std::string error;
-  LineParser parser(error);
-  if (!parser.Parse(line.substr(1), r)) return Fail(HexFault::Parse, number, std::move(error));
+  // The parser writes its text straight into the message: nothing to make for a good line.
+  LineParser parser(message_);
+  if (!parser.Parse(line.substr(1), r)) return Fail(HexFault::Parse, number);
   if (ExpectedChecksum(r) != r.checksum) {
-    return Fail(HexFault::Checksum, number,
-                "checksum " + TwoDigits(r.checksum) + " does not match the record's bytes, which need " +
-                    TwoDigits(ExpectedChecksum(r)));
+    message_ = "checksum " + TwoDigits(r.checksum) + " does not match the record's bytes, which need " +
+               TwoDigits(ExpectedChecksum(r));
+    return Fail(HexFault::Checksum, number);
   }
 
   switch (r.type) {
@@ -250,9 +254,7 @@ bool HexLineLoader::TrimmedLine(std::string_view line, std::size_t number) {
       ended_ = true;
       return false;
     case kExtendedLinearAddress:
-      if (!parser.Number32(r.dataDigits, upper_)) {
-        return Fail(HexFault::Parse, number, std::move(error));
-      }
+      if (!parser.Number32(r.dataDigits, upper_)) return Fail(HexFault::Parse, number);
       break;
     default:
       break;  // checksum tested, nothing else to do

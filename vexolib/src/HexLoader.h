@@ -72,7 +72,8 @@ class HexLineLoader {
   };
 
  private:
-  bool Fail(HexFault fault, std::size_t number, std::string message);
+  // Ends the load at line `number`; message_ holds what is wrong by then.
+  bool Fail(HexFault fault, std::size_t number);
 
   std::uint64_t regionBegin_;  // byte addresses, in 64 bits so that no region overflows them
   std::uint64_t regionEnd_;
