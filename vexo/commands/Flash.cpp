@@ -115,9 +115,8 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   // Stopped half-way, the run would leave the unit erased or half-written. The watch goes
   // first: what interrupts the run is held, not taken for an interruption before it.
   beforeRun.reset();
-  programming.emplace([&progress] { return progress.Notice(); });
-
   progress.Started();
+  programming.emplace([&progress] { return progress.Notice(); });
   const std::int32_t started = device.TiloProgram(false);
   if (started != 0) {
     return report.End(Result::RunFailed, "the run did not start (TiloProgram gave " +
