@@ -15,12 +15,14 @@ set(CPACK_PACKAGE_NAME tilo-ze-update)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TILO ZE updater developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Tilo ZE firmware updater (TILO_ZE_update) and the VexoLib device library")
+    "Tilo ZE firmware updater (TILO_ZE_update), the vexo tool and the VexoLib device library")
 set(CPACK_PACKAGE_DESCRIPTION
     "TILO_ZE_update rewrites the firmware of a Tilo ZE unit through the Vexo USB HID bridge \
-(vendor 04D8, product F1C5). The package carries the program, the VexoLib shared library with \
-its headers, CMake package and pkg-config file, and a udev rule that lets the logged-in user \
-open the bridge without root.")
+(vendor 04D8, product F1C5). The package carries the program, vexo (a command-line tool for \
+developers, service technicians and scripts: bridge list, HEX file flashing with exit codes, \
+JSON and a progress bar) with its man page, the VexoLib shared library with its headers, CMake \
+package and pkg-config file, and a udev rule that lets the logged-in user open the bridge \
+without root.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TILO ZE updater developers <tilo-ze-update@localhost>")

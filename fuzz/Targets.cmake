@@ -13,6 +13,7 @@ macro(vexo_fuzz_target_sources)
   set(vexo_fuzz_sources_hex_loader
       ${VEXO_FUZZ_DIR}/hex_loader_fuzz.cpp ${VEXO_FUZZ_DIR}/HexLoaderModel.cpp
       ${PROJECT_SOURCE_DIR}/vexolib/src/HexLoader.cpp
+      ${PROJECT_SOURCE_DIR}/vexolib/src/HexStream.cpp
       ${PROJECT_SOURCE_DIR}/vexolib/src/MemoryRegion.cpp)
   set(vexo_fuzz_includes_hex_loader ${PROJECT_SOURCE_DIR}/vexolib/src)
   set(vexo_fuzz_libs_hex_loader "")

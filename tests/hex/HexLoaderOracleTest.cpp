@@ -1,4 +1,4 @@
-// Compares the loader with srec_cat on random Intel HEX files and on the firmware image.
+// Compares the loader, in its array and its stream form, with srec_cat on random Intel HEX files and on the firmware image.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,6 +56,20 @@ std::vector<std::uint8_t> LoaderImage(const std::vector<std::string>& lines) {
   const auto memory = VexoLib::TiloMemory::Create(region);
   std::ostringstream errors;
   EXPECT_TRUE(VexoLib::LoadIntelHex(lines, region, memory->Image(), errors)) << errors.str();
+  const auto image = memory->Image();
+  return {image.begin(), image.end()};
+}
+
+// The same lines as one text, read by the stream form.
+std::vector<std::uint8_t> StreamImage(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  const auto region = VexoLib::_MEMORY_REGION::Make(
+      VexoLib::kTiloRegionType, VexoLib::kTiloRegionStart, VexoLib::kTiloRegionSize);
+  const auto memory = VexoLib::TiloMemory::Create(region);
+  std::istringstream in(text);
+  std::ostringstream errors;
+  EXPECT_TRUE(VexoLib::LoadIntelHex(in, region, memory->Image(), errors)) << errors.str();
   const auto image = memory->Image();
   return {image.begin(), image.end()};
 }
@@ -133,12 +147,16 @@ TEST_F(SrecCatOracle, RandomFilesGiveTheSameImage) {
   for (int file = 0; file < 4; ++file) {
     SCOPED_TRACE("file " + std::to_string(file));
     const std::vector<std::string> lines = RandomHexFile(rng, 2000);
-    ExpectSameImage(LoaderImage(lines), SrecCatImage(lines, dir_, "random" + std::to_string(file)));
+    const auto oracle = SrecCatImage(lines, dir_, "random" + std::to_string(file));
+    ExpectSameImage(LoaderImage(lines), oracle);
+    ExpectSameImage(StreamImage(lines), oracle);
   }
 }
 
 TEST_F(SrecCatOracle, FirmwareImageGivesTheSameImage) {
-  ExpectSameImage(LoaderImage(HexCode::Lines), SrecCatImage(HexCode::Lines, dir_, "firmware"));
+  const auto oracle = SrecCatImage(HexCode::Lines, dir_, "firmware");
+  ExpectSameImage(LoaderImage(HexCode::Lines), oracle);
+  ExpectSameImage(StreamImage(HexCode::Lines), oracle);
 }
 
 }  // namespace

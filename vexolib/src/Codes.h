@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "vexolib/DeviceEvents.h"
+#include "vexolib/VexoDevice.h"
+
 namespace VexoLib::codes {
 
 // DevLastErr, read and cleared through DeviceLastError.
@@ -38,24 +41,26 @@ enum WriteOutcome : std::uint8_t {
 };
 
 // ReadRequestThreadResults.
+// Public too, as ReadRequestOutcome reports them.
 enum ReadOutcome : std::uint8_t {
-  kReadEnded = 1,       // the answer is in rd_buffer
-  kAnswerMissing = 2,   // the request went out, no answer came
-  kRequestNotSent = 3,  // the request did not go out
-  kReadAbandoned = 4,   // the blocking starter stopped waiting
+  kReadEnded = kReadAnswered,       // the answer is in rd_buffer
+  kAnswerMissing = kReadNoAnswer,   // the request went out, no answer came
+  kRequestNotSent = kReadNotSent,   // the request did not go out
+  kReadAbandoned = kReadGivenUp,    // the blocking starter stopped waiting
 };
 
 // TiloProgramThreadResults.
+// The end codes are public too, as the notification of a run's end reports them.
 enum ProgrammingOutcome : std::uint8_t {
   kRunRequested = 0,
-  kRunCompleted = 1,
-  kRunFailed = 2,
+  kRunCompleted = kProgrammingCompleted,
+  kRunFailed = kProgrammingFailed,
   kRunErasing = 5,         // under way: update request and erase
   kRunSendingPackets = 6,  // under way: packets
-  kRunAbandoned = 7,       // the blocking caller stopped waiting
+  kRunAbandoned = kProgrammingAbandoned,  // the blocking caller stopped waiting
 };
 
-// The status codes and the notification source are public: <vexolib/DeviceEvents.h>.
+// The status codes and the notification sources are public: <vexolib/DeviceEvents.h>.
 
 // Time-outs and pauses, in milliseconds.
 inline constexpr std::uint32_t kQueryWaitMs = 10000;          // each wait of the target query

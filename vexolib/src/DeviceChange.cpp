@@ -37,7 +37,8 @@ void Reexamine(State& d) {
     d.DevLastErr = kUnusable;
     return;
   }
-  if (!GetTargetInfo(d) || d.RunMode != 0) {
+  const bool answered = GetTargetInfo(d);
+  if (DecideAfterQuery(answered, d.RunMode) != Decision::Attached) {
     MarkUnusable(d);
     d.DevLastErr = kUnusable;  // replaces the code the query set
     return;

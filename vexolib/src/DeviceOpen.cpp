@@ -11,8 +11,7 @@ using platform::HidUse;
 
 std::string PathOf(const DevicePathRecord& record) { return record ? *record : std::string(); }
 
-HidOpenError TestOpen(const DevicePathRecord& record) {
-  const std::string path = PathOf(record);
+HidOpenError TestOpen(const std::string& path) {
   auto write = platform::OpenHid(path, HidAccess::Write, HidUse::Probe);
   if (write.error != HidOpenError::None) return write.error;
   auto read = platform::OpenHid(path, HidAccess::Read, HidUse::Probe);

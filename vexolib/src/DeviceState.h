@@ -108,6 +108,11 @@ struct VexoDevice::State {
   // abandon them.
   RunList runs;
 
+  // The last read request, for ReadRequestOutcome; the last programming run started without
+  // blocking, whose end the update timer announces.
+  RunSlot lastReadRequest;
+  RunSlot lastNonBlockingRun;
+
   // Size of the memory image in bytes, from the region record.
   [[nodiscard]] std::size_t ImageSize() const {
     return tiloMemoryRegion ? std::size_t{tiloMemoryRegion->size()} * tiloBytesPerAddress : 0;

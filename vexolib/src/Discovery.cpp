@@ -16,8 +16,7 @@ std::int32_t Search(State& d) {
   // Of several matching interfaces the first the system lists wins; an empty identifier
   // matches the first interface of all.
   for (const auto& iface : platform::EnumerateHidInterfaces()) {
-    const std::string first = iface.hardwareIds.empty() ? std::string() : iface.hardwareIds.front();
-    if (LowerInvariant(first).find(wanted) == std::string::npos) continue;
+    if (!FirstHardwareIdContains(iface, wanted)) continue;
     // A new record: a thread that still opens the one it replaces keeps that one.
     d.DetailedInterfaceDataStructure = std::make_shared<const std::string>(iface.path);
     return 1;
@@ -26,6 +25,11 @@ std::int32_t Search(State& d) {
 }
 
 }  // namespace
+
+bool FirstHardwareIdContains(const platform::HidInterface& iface, const std::string& wantedLower) {
+  const std::string first = iface.hardwareIds.empty() ? std::string() : iface.hardwareIds.front();
+  return LowerInvariant(first).find(wantedLower) != std::string::npos;
+}
 
 std::int32_t CheckIfPresentAndGetUSBDevicePath(State& d) {
   try {

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace VexoLib {
 namespace {
@@ -44,15 +46,11 @@ const PairTable& Pairs() {
   return table;
 }
 
-constexpr bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string_view Trim(std::string_view s) {
   std::size_t begin = 0;
   std::size_t end = s.size();
-  while (begin < end && IsSpace(s[begin])) ++begin;
-  while (end > begin && IsSpace(s[end - 1])) --end;
+  while (begin < end && IsHexSpace(s[begin])) ++begin;
+  while (end > begin && IsHexSpace(s[end - 1])) --end;
   return s.substr(begin, end - begin);
 }
 
@@ -64,38 +62,36 @@ constexpr std::size_t kDataAt = 8;
 
 enum RecordType : std::uint8_t { kData = 0x00, kEndOfFile = 0x01, kExtendedLinearAddress = 0x04 };
 
-struct Record {
-  unsigned sum = 0;  // of count, address bytes, type and data: what the checksum completes
-  std::uint8_t count = 0;
-  std::uint16_t address = 0;
-  std::uint8_t type = 0;
-  std::uint8_t checksum = 0;
-  std::string_view dataDigits;
-  std::array<std::uint8_t, 255> data{};
-};
+using Record = HexLineLoader::Record;
 
 // Shows a field of the line in an error message; bytes that would disturb the console are
 // written as \xNN.
-void WriteField(std::ostream& out, std::string_view field) {
+std::string Field(std::string_view field) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  out << '"';
+  std::string out = "\"";
   for (char c : field) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') {
-      out << c;
+      out += c;
     } else {
-      out << "\\x" << kHex[u >> 4] << kHex[u & 0xF];
+      out += {'\\', 'x', kHex[u >> 4], kHex[u & 0xF]};
     }
   }
-  out << '"';
+  out += '"';
+  return out;
 }
 
+std::string TwoDigits(unsigned value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[(value >> 4) & 0xF], kHex[value & 0xF]};
+}
+
+// Reads the fields of a record; a parse error leaves its text in `error` and gives false.
 class LineParser {
  public:
-  LineParser(std::size_t lineNumber, std::ostream& errors) : line_(lineNumber), errors_(errors) {}
+  explicit LineParser(std::string& error) : error_(error) {}
 
-  // Reads the fields of `body` (the record after its colon) into `r`. On a parse error writes
-  // one line to the error stream and returns false.
+  // Reads the fields of `body` (the record after its colon) into `r`.
   bool Parse(std::string_view body, Record& r) {
     if (body.size() < kAddressAt) return TooShort(body.size(), kAddressAt);
     if (!Byte(body, kCountAt, r.count)) return false;
@@ -135,15 +131,13 @@ class LineParser {
   // The data field of an extended-linear-address record, read whole as one number.
   bool Number32(std::string_view digits, std::uint32_t& value) {
     if (digits.empty()) {
-      Error() << "extended address record without a data field\n";
+      error_ = "extended address record without a data field";
       return false;
     }
     std::uint32_t v = 0;
     for (char c : digits) {
       if (v > 0x0FFFFFFFu) {
-        Error() << "extended address ";
-        WriteField(errors_, digits);
-        errors_ << " does not fit in 32 bits\n";
+        error_ = "extended address " + Field(digits) + " does not fit in 32 bits";
         return false;
       }
       v = (v << 4) | Digit(c);  // digits were checked by Parse
@@ -153,12 +147,9 @@ class LineParser {
   }
 
  private:
-  // Lines are counted from 1, as an editor shows them: line 1 is element 0.
-  std::ostream& Error() { return errors_ << "Intel HEX line " << line_ << ": "; }
-
   bool TooShort(std::size_t have, std::size_t needed) {
-    Error() << "record too short: " << needed << " characters after the colon needed, " << have
-            << " present\n";
+    error_ = "record too short: " + std::to_string(needed) + " characters after the colon needed, " +
+             std::to_string(have) + " present";
     return false;
   }
 
@@ -166,9 +157,7 @@ class LineParser {
     const std::uint8_t hi = Digit(body[at]);
     const std::uint8_t lo = Digit(body[at + 1]);
     if (((hi | lo) & kNotHex) != 0) {
-      Error();
-      WriteField(errors_, body.substr(at, 2));
-      errors_ << " is not a hexadecimal number\n";
+      error_ = Field(body.substr(at, 2)) + " is not a hexadecimal number";
       return false;
     }
     value = static_cast<std::uint8_t>((hi << 4) | lo);
@@ -186,63 +175,120 @@ class LineParser {
       fieldAt = kAddressAt;
       fieldSize = 4;
     }
-    Error();
-    WriteField(errors_, body.substr(fieldAt, fieldSize));
-    errors_ << " is not a hexadecimal number\n";
+    error_ = Field(body.substr(fieldAt, fieldSize)) + " is not a hexadecimal number";
     return false;
   }
 
-  std::size_t line_;
-  std::ostream& errors_;
+  std::string& error_;
 };
 
 // The checksum is the two's complement of the byte sum, in its low 8 bits.
-bool ChecksumMatches(const Record& r) { return ((0u - r.sum) & 0xFFu) == r.checksum; }
+unsigned ExpectedChecksum(const Record& r) { return (0u - r.sum) & 0xFFu; }
+
+}  // namespace
+
+HexLineLoader::HexLineLoader(const _MEMORY_REGION& region, std::span<std::uint8_t> image)
+    : regionBegin_(std::uint64_t{region.start()} * tiloBytesPerAddress),
+      regionEnd_((std::uint64_t{region.start()} + region.size()) * tiloBytesPerAddress),
+      // Never write past the image the caller gave, whatever the region record says.
+      imageEnd_(std::min<std::uint64_t>(regionEnd_ - regionBegin_, image.size())),
+      image_(image) {}
+
+bool HexLineLoader::Fail(HexFault fault, std::size_t number) {
+  ended_ = true;
+  fault_ = fault;
+  badLine_ = number;
+  return false;
+}
+
+void HexLineLoader::Unreadable(std::size_t number) {
+  if (ended_) return;
+  message_ = "the text could not be read any further";
+  Fail(HexFault::Unreadable, number);
+}
+
+bool HexLineLoader::Line(std::string_view line, std::size_t number) {
+  return TrimmedLine(Trim(line), number);
+}
+
+bool HexLineLoader::TrimmedLine(std::string_view line, std::size_t number) {
+  if (ended_) return false;
+  if (line.empty()) return true;
+  if (line.front() != ':') {
+    message_ = "the line does not begin with ':'";
+    return Fail(HexFault::NoColon, number);
+  }
+
+  Record& r = record_;
+  // The parser writes its text straight into the message: nothing to make for a good line.
+  LineParser parser(message_);
+  if (!parser.Parse(line.substr(1), r)) return Fail(HexFault::Parse, number);
+  if (ExpectedChecksum(r) != r.checksum) {
+    message_ = "checksum " + TwoDigits(r.checksum) + " does not match the record's bytes, which need " +
+               TwoDigits(ExpectedChecksum(r));
+    return Fail(HexFault::Checksum, number);
+  }
+
+  switch (r.type) {
+    case kData: {
+      // The upper value may be any 32-bit number; only its low 16 bits survive the shift.
+      const std::uint32_t a = upper_ * 0x10000u + r.address;
+      // Tested on the first byte only.
+      if (a < regionBegin_) {
+        ++recordsBelow_;
+        break;
+      }
+      if (a >= regionEnd_) {
+        ++recordsAbove_;
+        break;
+      }
+      const std::uint64_t offset = a - regionBegin_;
+      if (offset >= imageEnd_) break;
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(r.count, imageEnd_ - offset));
+      std::memcpy(image_.data() + offset, r.data.data(), n);
+      if (!marks_.empty()) std::memset(marks_.data() + offset, 1, n);
+      break;
+    }
+    case kEndOfFile:
+      ended_ = true;
+      return false;
+    case kExtendedLinearAddress:
+      if (!parser.Number32(r.dataDigits, upper_)) return Fail(HexFault::Parse, number);
+      break;
+    default:
+      break;  // checksum tested, nothing else to do
+  }
+  return true;
+}
+
+namespace {
+
+// The device form's one message: a parse error, numbered as an editor shows the line.
+bool Finish(const HexLineLoader& loader, std::ostream& parseErrors) {
+  if (loader.Fault() == HexFault::Parse) {
+    parseErrors << "Intel HEX line " << loader.BadLine() << ": " << loader.Message() << '\n';
+  }
+  return !loader.Failed();
+}
 
 }  // namespace
 
 bool LoadIntelHex(std::span<const std::string> code, const _MEMORY_REGION& region,
                   std::span<std::uint8_t> image, std::ostream& parseErrors) {
-  // Region bounds in byte addresses, in 64 bits so that no region value can overflow them.
-  const std::uint64_t regionBegin = std::uint64_t{region.start()} * tiloBytesPerAddress;
-  const std::uint64_t regionEnd =
-      (std::uint64_t{region.start()} + region.size()) * tiloBytesPerAddress;
-  // Never write past the image the caller gave, whatever the region record says.
-  const std::uint64_t imageEnd = std::min<std::uint64_t>(regionEnd - regionBegin, image.size());
-
-  std::uint32_t upper = 0;
-  Record r;
+  HexLineLoader loader(region, image);
+  // Line 1 is element 0.
   for (std::size_t i = 0; i < code.size(); ++i) {
-    const std::string_view line = Trim(code[i]);
-    if (line.empty()) continue;
-    if (line.front() != ':') return false;
-
-    LineParser parser(i + 1, parseErrors);
-    if (!parser.Parse(line.substr(1), r)) return false;
-    if (!ChecksumMatches(r)) return false;
-
-    switch (r.type) {
-      case kData: {
-        // The upper value may be any 32-bit number; only its low 16 bits survive the shift.
-        const std::uint32_t a = upper * 0x10000u + r.address;
-        if (a < regionBegin || a >= regionEnd) break;  // tested on the first byte only
-        const std::uint64_t offset = a - regionBegin;
-        if (offset >= imageEnd) break;
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(r.count, imageEnd - offset));
-        std::memcpy(image.data() + offset, r.data.data(), n);
-        break;
-      }
-      case kEndOfFile:
-        return true;
-      case kExtendedLinearAddress:
-        if (!parser.Number32(r.dataDigits, upper)) return false;
-        break;
-      default:
-        break;  // checksum tested, nothing else to do
-    }
+    if (!loader.Line(code[i], i + 1)) break;
   }
-  return true;
+  return Finish(loader, parseErrors);
+}
+
+bool LoadIntelHex(std::istream& text, const _MEMORY_REGION& region,
+                  std::span<std::uint8_t> image, std::ostream& parseErrors) {
+  HexLineLoader loader(region, image);
+  ReadHexLines(text, loader);
+  return Finish(loader, parseErrors);
 }
 
 }  // namespace VexoLib

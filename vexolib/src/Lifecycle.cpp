@@ -11,8 +11,6 @@ namespace {
 
 using namespace codes;
 
-enum class Decision { NotFound, CannotOpen, NoAnswer, WrongMode, Attached };
-
 void Apply(State& d, Decision decision) {
   const bool attached = decision == Decision::Attached;
   d.AttachedState = attached ? 1 : 0;
@@ -41,19 +39,29 @@ Decision Examine(State& d) {
   }
   d.AttachedState = 1;
   d.AttachedButBroken = 0;
-  if (!GetTargetInfo(d)) return Decision::NoAnswer;
-  if (d.RunMode != 0) return Decision::WrongMode;
-  DeviceAttached(d);
-  return Decision::Attached;
+  const bool answered = GetTargetInfo(d);
+  const Decision decision = DecideAfterQuery(answered, d.RunMode);
+  if (decision == Decision::Attached) DeviceAttached(d);
+  return decision;
 }
 
 }  // namespace
+
+Decision DecideAfterQuery(bool queryOk, std::int32_t runMode) {
+  if (!queryOk) return Decision::NoAnswer;
+  // Also when the answer did not carry the target-information code and no run mode came.
+  if (runMode != 0) return Decision::WrongMode;
+  return Decision::Attached;
+}
 
 bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
   State& d = *d_;
   d.ReadRequestThread.Clear();
   d.WriteRequestThread.Clear();
   d.TiloProgramThread.Clear();
+  // What a host asks of its runs concerns those since this Init.
+  d.lastReadRequest.Set(nullptr);
+  d.lastNonBlockingRun.Set(nullptr);
   d.DevLastErr = kNoError;
   d.device_id = uuid;
   d.container_control = parent;

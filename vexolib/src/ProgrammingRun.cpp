@@ -191,7 +191,11 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
   auto thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
   d.TiloProgramThread.Set(thread);
   d.Keep(thread);
-  if (!blocking) return 0;
+  if (!blocking) {
+    // Its caller learns of its end from the update timer.
+    d.lastNonBlockingRun.Set(in.control);
+    return 0;
+  }
 
   // The run's own outcome, not the member: the supervision worker may have settled that.
   std::optional<std::uint8_t> outcome;

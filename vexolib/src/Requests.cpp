@@ -55,6 +55,7 @@ RequestStarted StartRequest(State& d, RequestKind kind, const platform::HidRepor
       platform::NowMs() + (write ? kWriteRequestWaitMs : kReadRequestWaitMs);
   if (blocking) run->SetStarterDeadline(deadline);
   d.runs.Add(run);
+  if (!write) d.lastReadRequest.Set(run);
   Request rq{&d, run, report, PathOf(d.DetailedInterfaceDataStructure), d.rd_buffer};
   auto thread = std::make_shared<Thread>([rq = std::move(rq), write] {
     if (write) {
@@ -80,6 +81,13 @@ std::int32_t VexoDevice::WriteRequest(bool blocking) {
 
 std::int32_t VexoDevice::ReadRequest(bool blocking) {
   return StartRequest(*d_, RequestKind::Read, ReportFrom(d_->wr_buffer), blocking).code;
+}
+
+std::int32_t VexoDevice::ReadRequestOutcome() const {
+  const auto run = d_->lastReadRequest.Get();
+  if (!run) return kReadUnderWay;
+  if (const auto outcome = run->Outcome()) return *outcome;
+  return run->Abandoned() ? kReadGivenUp : kReadUnderWay;
 }
 
 }  // namespace VexoLib

@@ -26,22 +26,20 @@ std::string VersionText(const HidReport& answer) {
 
 }  // namespace
 
-bool GetTargetInfo(State& d) {
-  d.DevLastErr = kNoError;
-  const std::string path = PathOf(d.DetailedInterfaceDataStructure);
-
+TargetInfo QueryTargetInfo(const std::string& path) {
+  TargetInfo info;
   // Both handles are open before the request goes out; the read handle closes first.
   auto write = platform::OpenHid(path, HidAccess::Write, HidUse::Transfers);
   if (write.error != HidOpenError::None) {
-    if (write.error == HidOpenError::Busy) d.deviceInUse = true;
-    d.DevLastErr = kCannotOpen;
-    return false;
+    info.busy = write.error == HidOpenError::Busy;
+    info.lastError = kCannotOpen;
+    return info;
   }
   auto read = platform::OpenHid(path, HidAccess::Read, HidUse::Transfers);
   if (read.error != HidOpenError::None) {
-    if (read.error == HidOpenError::Busy) d.deviceInUse = true;
-    d.DevLastErr = kCannotOpen;
-    return false;
+    info.busy = read.error == HidOpenError::Busy;
+    info.lastError = kCannotOpen;
+    return info;
   }
 
   HidReport request{};
@@ -49,11 +47,11 @@ bool GetTargetInfo(State& d) {
   std::fill(request.begin() + 2, request.end(), std::uint8_t{0xFF});
   switch (write.device->Write(request, kQueryWaitMs)) {
     case TransferResult::FailedAtOnce:
-      d.DevLastErr = kQueryWriteFailed;
-      return false;
+      info.lastError = kQueryWriteFailed;
+      return info;
     case TransferResult::TimedOut:
-      d.DevLastErr = kQueryTimedOut;
-      return false;
+      info.lastError = kQueryTimedOut;
+      return info;
     case TransferResult::Done:
     case TransferResult::Ended:  // ended either way: how it ended is not looked at
       break;
@@ -62,21 +60,34 @@ bool GetTargetInfo(State& d) {
   HidReport answer{};  // byte 0, the report ID, is 0 before the read
   switch (read.device->Read(answer, kQueryWaitMs)) {
     case TransferResult::FailedAtOnce:
-      d.DevLastErr = kQueryReadFailed;
-      return false;
+      info.lastError = kQueryReadFailed;
+      return info;
     case TransferResult::TimedOut:
-      d.DevLastErr = kQueryTimedOut;
-      return false;
+      info.lastError = kQueryTimedOut;
+      return info;
     case TransferResult::Done:
     case TransferResult::Ended:  // a read that ended without a report leaves `answer` as it was
       break;
   }
 
   if (answer[1] == kTargetInfoCode) {
-    d.fw_version = VersionText(answer);
-    d.RunMode = answer[8];
+    info.answered = true;
+    info.version = VersionText(answer);
+    info.runMode = answer[8];
   }
-  return true;
+  return info;
+}
+
+bool GetTargetInfo(State& d) {
+  d.DevLastErr = kNoError;
+  const TargetInfo info = QueryTargetInfo(PathOf(d.DetailedInterfaceDataStructure));
+  if (info.busy) d.deviceInUse = true;
+  if (info.answered) {
+    d.fw_version = info.version;
+    d.RunMode = info.runMode;
+  }
+  d.DevLastErr = info.lastError;
+  return info.lastError == kNoError;
 }
 
 }  // namespace VexoLib

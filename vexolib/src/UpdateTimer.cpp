@@ -117,6 +117,8 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
         if (Stopped()) return true;
       }
       AnnounceProgress(d);
+      if (Stopped()) return true;
+      AnnounceRunEnd(d);
       return true;
     } catch (const std::exception& e) {
       ShowErrorMessage(e.what());
@@ -137,6 +139,24 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
     }
   }
 
+  // OnNewNotification: the end of a run started without blocking, once, with the run's own
+  // outcome: the members may have been settled already when the tick comes.
+  void AnnounceRunEnd(State& d) {
+    auto run = d.lastNonBlockingRun.Get();
+    if (!run || run == announcedRun_) return;
+    std::int32_t ending = 0;
+    if (const auto outcome = run->Outcome()) {
+      ending = *outcome;
+    } else if (run->Abandoned()) {
+      ending = kProgrammingAbandoned;
+    } else {
+      return;  // under way
+    }
+    // Held, not only compared: a later run's record can never take its address.
+    announcedRun_ = std::move(run);
+    DeviceAccess::RaiseNewNotification(d, kNotificationSourceProgrammingEnded, ending);
+  }
+
   std::mutex mutex_;
   State* d_;  // null once stopped
   platform::TimerId timer_ = 0;
@@ -144,6 +164,7 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
   std::thread::id tickThread_;
   std::shared_ptr<platform::Event> idleEvent_;  // while Stop waits for a tick to end
   std::int32_t lastProgress_ = kNoProgrammingRun;  // the tick's own
+  std::shared_ptr<RunControl> announcedRun_;        // the tick's own
 };
 
 void StartUpdateTimer(State& d) {

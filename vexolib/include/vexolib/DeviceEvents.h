@@ -29,7 +29,13 @@ class VEXOLIB_API DeviceStatusEventArgs : public EventArgs {
 };
 
 // Sources of OnNewNotification.
-inline constexpr std::int32_t kNotificationSourceProgramming = 2;
+inline constexpr std::int32_t kNotificationSourceProgramming = 2;  // code: the per-cent
+// The end of a programming run started with TiloProgram(false), once per run; code: how it
+// ended, as the run itself recorded it.
+inline constexpr std::int32_t kNotificationSourceProgrammingEnded = 3;
+inline constexpr std::int32_t kProgrammingCompleted = 1;
+inline constexpr std::int32_t kProgrammingFailed = 2;
+inline constexpr std::int32_t kProgrammingAbandoned = 7;  // given up by the device object's end
 
 class VEXOLIB_API NewNotificationEventArgs : public EventArgs {
  public:

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +26,13 @@ namespace VexoLib {
 using WindowHandle = void*;
 // A byte array with identity: the getters hand out the array itself.
 using ByteArray = std::shared_ptr<std::vector<std::uint8_t>>;
+
+// ReadRequestOutcome: how the last read request ended.
+inline constexpr std::int32_t kReadUnderWay = 0;     // under way, or none was started
+inline constexpr std::int32_t kReadAnswered = 1;     // the answer is in RD_PACKET
+inline constexpr std::int32_t kReadNoAnswer = 2;     // the request went out, no answer came
+inline constexpr std::int32_t kReadNotSent = 3;      // the request did not go out
+inline constexpr std::int32_t kReadGivenUp = 4;      // a blocking ReadRequest stopped waiting
 
 class VEXOLIB_API VexoDevice : public Component {
  public:
@@ -46,6 +54,10 @@ class VEXOLIB_API VexoDevice : public Component {
   // ---- firmware ----
   // Loads Intel HEX records into the memory image; false at the first bad line.
   bool OpenTiloHEXFile(std::span<const std::string> code);
+  // The same for Intel HEX text read from `text` one line at a time (a line ends at LF, CR LF
+  // or CR), with no more of the text in memory than a few blocks and the image; also false
+  // when the stream fails before its end. <vexolib/HexFileCheck.h> looks at such text first.
+  bool OpenTiloHEXFile(std::istream& text);
   // Programs the memory image into the Tilo unit. 1: the device is not in application mode;
   // -2: the previous run still runs; 0: started (non-blocking) or completed (blocking);
   // -1: a blocking run failed or was abandoned after 600 s.
@@ -54,6 +66,9 @@ class VEXOLIB_API VexoDevice : public Component {
   // ---- message exchanges (WR_PACKET out; ReadRequest also collects RD_PACKET) ----
   std::int32_t WriteRequest(bool blocking);
   std::int32_t ReadRequest(bool blocking);
+  // The outcome of the last read request this object started (kReadUnderWay ... kReadGivenUp),
+  // as its thread recorded it: the supervision worker's settling does not change it.
+  [[nodiscard]] std::int32_t ReadRequestOutcome() const;
   bool Ping();
   bool UpdateTilo();
   bool TiloBye();
@@ -86,7 +101,8 @@ class VEXOLIB_API VexoDevice : public Component {
   void add_OnDeviceStatusChanged(const DeviceStatusEventHandler& handler);
   void remove_OnDeviceStatusChanged(const DeviceStatusEventHandler& handler);
   // OnNewNotification: during a programming run, source 2 with the per-cent of packet
-  // positions walked, raised when it changes.
+  // positions walked, raised when it changes; after a run started with TiloProgram(false),
+  // source 3 once with how it ended (<vexolib/DeviceEvents.h>).
   void add_OnNewNotification(const NewNotificationEventHandler& handler);
   void remove_OnNewNotification(const NewNotificationEventHandler& handler);
   // OnMessageReceived: each answer of a read request, as its own 64-byte copy.

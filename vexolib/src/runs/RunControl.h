@@ -92,6 +92,24 @@ class TrackedDevice {
   platform::HidDevice* device_;
 };
 
+// The last run of one kind that a device object started, for those who ask how it ended after
+// the supervision worker has settled the member.
+class RunSlot {
+ public:
+  void Set(std::shared_ptr<RunControl> run) {
+    std::lock_guard lock(mutex_);
+    run_ = std::move(run);
+  }
+  [[nodiscard]] std::shared_ptr<RunControl> Get() const {
+    std::lock_guard lock(mutex_);
+    return run_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<RunControl> run_;
+};
+
 // The runs of one device object that may still be under way, so that its destruction can
 // abandon them and wait for their end.
 class RunList {

@@ -1,0 +1,102 @@
+// The check of HEX text before any device is touched: what the loader makes of it in a scratch
+// image, where it stops and why, and what a programming run would send.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HexCode.h"
+#include "HexText.h"
+#include "vexolib/HexFileCheck.h"
+
+namespace {
+
+using namespace hextest;
+
+VexoLib::HexFileCheck Check(const std::string& text) {
+  std::istringstream in(text);
+  return VexoLib::CheckTiloHEXFile(in);
+}
+
+std::string Join(const std::vector<std::string>& lines, const char* end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+struct Row {
+  const char* name;
+  std::string text;
+  bool loaded;
+  std::size_t lines;
+  std::size_t badLine;
+  const char* problem;  // a part of it
+  std::size_t bytes;
+  std::size_t below;
+  std::size_t above;
+  std::size_t packets;
+};
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+const std::vector<Row> kRows = {
+    {"Empty", "", true, 0, 0, "", 0, 0, 0, 0},
+    {"InsideBelowAndAbove",
+     Join({Data(0x0000, Bytes(8)), Data(0x4000, Bytes(4)), Data(0x4002, Bytes(4)), Upper(0x0003),
+           Data(0x0000, Bytes(2)), kEndOfFile}),
+     true, 6, 0, "", 6, 1, 1, 1},
+    {"TwoPacketsWithAGap",
+     Join({Data(0x4000, {0x00}), Data(0x4000 + 52 * 10, {0x00})}), true, 2, 0, "", 2, 0, 0, 2},
+    {"BlankBytesAreStoredButSendNothing", Join({Data(0x4000, {0xFF, 0xFF})}), true, 1, 0, "", 2, 0,
+     0, 0},
+    {"NoColon", Join({Data(0x4000, {1}), "", "4000"}), false, 3, 3, "does not begin with ':'", 1, 0,
+     0, 1},
+    {"ChecksumMismatch", Join({Record(0x00, 0x4000, {1}, Case::kUpper, 2)}), false, 1, 1,
+     "checksum C0 does not match the record's bytes, which need BE", 0, 0, 0, 0},
+    {"ParseError", Join({Data(0x4000, {1}), ":10400000AABB"}, "\r\n"), false, 2, 2,
+     "record too short: 42 characters after the colon needed, 12 present", 1, 0, 0, 1},
+    {"LinesAfterTheEndAreNotRead", Join({kEndOfFile, ":zz", Data(0x4000, {1})}), true, 1, 0, "", 0,
+     0, 0, 0},
+};
+
+class CheckRows : public testing::TestWithParam<Row> {};
+
+TEST_P(CheckRows, ReportWhatTheLoaderMadeOfTheText) {
+  const Row& r = GetParam();
+  const VexoLib::HexFileCheck c = Check(r.text);
+  EXPECT_EQ(c.loaded, r.loaded);
+  EXPECT_EQ(c.lines, r.lines);
+  EXPECT_EQ(c.badLine, r.badLine);
+  EXPECT_NE(c.problem.find(r.problem), std::string::npos) << c.problem;
+  if (r.loaded) {
+    EXPECT_EQ(c.problem, "");
+  }
+  EXPECT_EQ(c.bytesInRegion, r.bytes);
+  EXPECT_EQ(c.recordsBelowRegion, r.below);
+  EXPECT_EQ(c.recordsAboveRegion, r.above);
+  EXPECT_EQ(c.programPackets, r.packets);
+  EXPECT_EQ(c.packetAt.size(), 2836U) << "every packet position of the region";
+  EXPECT_EQ(static_cast<std::size_t>(std::count(c.packetAt.begin(), c.packetAt.end(), true)),
+            c.programPackets);
+}
+
+INSTANTIATE_TEST_SUITE_P(HexFileCheck, CheckRows, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
+
+// The embedded test image: byte addresses 0x4000 to 0xD32F, one data record below the region
+// and three above it, and the 725 packets that the update sends, from the region's start.
+TEST(HexFileCheck, TheTestImageCoversWhatItsUpdateSends) {
+  const VexoLib::HexFileCheck c = Check(Join(HexCode::Lines, "\r\n"));
+  EXPECT_TRUE(c.loaded);
+  EXPECT_EQ(c.lines, 2378U);
+  EXPECT_EQ(c.bytesInRegion, 0xD330U - 0x4000U);
+  EXPECT_EQ(c.recordsBelowRegion, 1U);
+  EXPECT_EQ(c.recordsAboveRegion, 3U);
+  EXPECT_EQ(c.programPackets, 725U);
+  for (std::size_t i = 0; i < c.packetAt.size(); ++i) {
+    ASSERT_EQ(c.packetAt[i], i < 725) << "position " << i;
+  }
+}
+
+}  // namespace

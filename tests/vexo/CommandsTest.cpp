@@ -1,0 +1,192 @@
+// list, info, ping and send against the emulated bridge: what each tells, in text and JSON, and
+// its exit code for each state of the bridge.
+#include <functional>
+
+#include "ToolRun.h"
+
+namespace VexoLib::testing {
+namespace {
+
+using Setup = std::function<void(sim::World&, emulator::VexoBridge&)>;
+
+sim::World::InterfaceId PlugBridge(sim::World& w, emulator::VexoBridge& v) {
+  return w.Plug(sim::VexoInterface(std::shared_ptr<emulator::VexoBridge>(&v, [](auto*) {}), "bridge"));
+}
+
+struct BridgeCase {
+  std::string name;
+  Setup setUp;
+  int code;
+  std::string result;
+  std::string state;  // empty: no bridge
+};
+void PrintTo(const BridgeCase& c, std::ostream* os) { *os << c.name; }
+
+const BridgeCase kCases[] = {
+    {"Attached", [](sim::World& w, emulator::VexoBridge& v) { PlugBridge(w, v); }, 0, "ok", "attached"},
+    {"None", [](sim::World& w, emulator::VexoBridge&) {
+       w.Plug(sim::OtherHidInterface("046DC077", "mouse"));
+     }, 3, "no-bridge", ""},
+    {"OtherRunMode", [](sim::World& w, emulator::VexoBridge& v) {
+       v.settings.runMode = 1;
+       PlugBridge(w, v);
+     }, 4, "other-run-mode", "other-run-mode"},
+    {"CannotOpen", [](sim::World& w, emulator::VexoBridge& v) {
+       v.transport.refuseOpenForWriting = true;
+       PlugBridge(w, v);
+     }, 5, "cannot-open", "cannot-open"},
+    {"InUse", [](sim::World& w, emulator::VexoBridge& v) {
+       w.ClaimForAnotherProcess(PlugBridge(w, v), true);
+     }, 5, "in-use", "in-use"},
+    {"Silent", [](sim::World& w, emulator::VexoBridge& v) {
+       v.settings.silent = true;
+       PlugBridge(w, v);
+     }, 6, "no-answer", "no-answer"},
+};
+
+class EachBridge : public ToolTest, public ::testing::WithParamInterface<BridgeCase> {
+ protected:
+  void SetUp() override { GetParam().setUp(world, *vexo); }
+};
+
+// Every command that needs the bridge ends alike when it is not attached, having sent nothing
+// but the examination's query.
+TEST_P(EachBridge, InfoPingAndSendEndByTheBridgesState) {
+  const BridgeCase& c = GetParam();
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"info"}, {"ping"}, {"send", "99"}}) {
+    SCOPED_TRACE(command.front());
+    const std::size_t before = vexo->Received().size();
+    auto args = command;
+    args.emplace_back("--json");
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.code, c.code);
+    const nlohmann::json doc = run.Json();
+    ASSERT_TRUE(doc.is_object()) << run.out;
+    EXPECT_EQ(doc["command"], command.front());
+    EXPECT_EQ(doc["result"], c.result);
+    EXPECT_EQ(doc["exitCode"], c.code);
+    if (c.state.empty()) {
+      EXPECT_TRUE(doc["bridge"].is_null());
+    } else {
+      EXPECT_EQ(doc["bridge"]["state"], c.state);
+      EXPECT_EQ(doc["bridge"]["path"], "bridge");
+    }
+    if (c.code != 0) {
+      EXPECT_TRUE(doc["message"].is_string());
+      const std::size_t queries = c.state == "attached" || c.state == "other-run-mode" ||
+                                          c.state == "no-answer" ? 1 : 0;
+      EXPECT_EQ(vexo->Received().size() - before, queries) << "only the examination's query";
+    }
+    EXPECT_EQ(run.err, "") << "with --json, nothing on standard error";
+  }
+  const ToolRun text = Run({"info"});
+  EXPECT_EQ(text.code, c.code);
+  if (c.code != 0) {
+    EXPECT_EQ(text.err.rfind("vexo: ", 0), 0U) << text.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EachBridge, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return p.param.name; });
+
+class Commands : public ToolTest {};
+
+TEST_F(Commands, ListShowsEveryMatchBesideOtherDevicesAndASecondBridge) {
+  auto second = std::make_shared<emulator::VexoBridge>();
+  second->settings.runMode = 2;
+  second->settings.version = {3, 1, 4, 1};
+  world.Plug(sim::OtherHidInterface("046DC077", "mouse"));
+  world.Plug(sim::VexoInterface(vexo, "first"));
+  world.Plug(sim::OtherHidInterface("04D8F1C6", "sibling"));
+  world.Plug(sim::VexoInterface(second, "second"));
+
+  const ToolRun run = Run({"--json", "list"});
+  EXPECT_EQ(run.code, 0);
+  const nlohmann::json doc = run.Json();
+  ASSERT_EQ(doc["bridges"].size(), 2U) << run.out;
+  const nlohmann::json& a = doc["bridges"][0];
+  const nlohmann::json& b = doc["bridges"][1];
+  EXPECT_EQ(a["path"], "first");
+  EXPECT_EQ(a["hardwareId"], "HID\\VID_04D8&PID_F1C5&REV_0100");
+  EXPECT_EQ(a["state"], "attached");
+  EXPECT_EQ(a["firmwareVersion"], "1.0.0.0");
+  EXPECT_EQ(a["runMode"], 0);
+  EXPECT_EQ(b["path"], "second");
+  EXPECT_EQ(b["state"], "other-run-mode");
+  EXPECT_EQ(b["firmwareVersion"], "3.1.4.1");
+  EXPECT_EQ(b["runMode"], 2);
+  EXPECT_EQ(doc["id"], "Vid_04d8&Pid_f1c5");
+
+  const ToolRun text = Run({"list"});
+  EXPECT_EQ(text.out,
+            "PATH    HARDWARE ID                     STATE\n"
+            "first   HID\\VID_04D8&PID_F1C5&REV_0100  attached, firmware 1.0.0.0, run mode 0\n"
+            "second  HID\\VID_04D8&PID_F1C5&REV_0100  other run mode, firmware 3.1.4.1, run mode 2\n");
+
+  const ToolRun other = Run({"list", "--id", "vid_04d8&PID_F1C6", "--json"});
+  ASSERT_EQ(other.Json()["bridges"].size(), 1U);
+  EXPECT_EQ(other.Json()["bridges"][0]["state"], "cannot-open") << "a device the system holds";
+  EXPECT_EQ(Run({"list", "--id", "Vid_ffff"}).code, 3);
+}
+
+TEST_F(Commands, SendPrintsTheAnswerToItsMessage) {
+  world.PlugVexo(vexo);
+  const ToolRun run = Run({"send", "99 01", "02", "--json"});
+  EXPECT_EQ(run.code, 0) << run.out;
+  const nlohmann::json doc = run.Json();
+  const std::string sent = "990102" + std::string(122, '0');
+  EXPECT_EQ(doc["message"], sent);
+  EXPECT_EQ(doc["answer"], sent) << "the emulated bridge echoes what it passes on";
+  EXPECT_EQ(doc["outcome"], "answered");
+  ASSERT_EQ(vexo->Received().size(), 3U) << "the examination, Init, the message";
+  EXPECT_EQ(vexo->Received().back()[1], 0x99);
+  EXPECT_EQ(vexo->Received().back()[3], 0x02);
+
+  const ToolRun text = Run({"send", "cc"});
+  EXPECT_NE(text.out.find("answer:\n  00: cc 00 01 00 00 00 00 00 00"), std::string::npos) << text.out;
+}
+
+TEST_F(Commands, SendRefusesAMessageItCannotRead) {
+  world.PlugVexo(vexo);
+  for (const std::string& bad : std::vector<std::string>{"9", "zz", "0x99", std::string(130, 'a')}) {
+    const ToolRun run = Run({"send", bad});
+    EXPECT_EQ(run.code, 2) << bad;
+    EXPECT_NE(run.err.find("HEXBYTES"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Run({"send", std::string(128, 'a')}).code, 0) << "64 bytes fit";
+  EXPECT_TRUE(vexo->Received().size() == 3U) << "nothing went out for the refused ones";
+}
+
+TEST_F(Commands, SendWithoutAnAnswer) {
+  world.PlugVexo(vexo);
+  // Answers the examination and Init, then nothing.
+  vexo->settings.answerOverride = [](const emulator::Report& written)
+      -> std::optional<std::vector<std::vector<std::uint8_t>>> {
+    if (written[1] == 0xCC) return std::nullopt;
+    return std::vector<std::vector<std::uint8_t>>{};
+  };
+  const ToolRun run = Run({"--json", "send", "42"});
+  EXPECT_EQ(run.code, 6);
+  EXPECT_EQ(run.Json()["outcome"], "no-answer");
+  EXPECT_TRUE(run.Json()["answer"].is_null());
+}
+
+TEST_F(Commands, PingWaitsForTheTimerToSeeTheBridge) {
+  world.PlugVexo(vexo);
+  const ToolRun run = Run({"ping"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "ping: the bridge at " + sim::VexoInterface(vexo).devicePath + " took it\n");
+  EXPECT_EQ(vexo->Received().back()[1], 0x99);
+}
+
+TEST_F(Commands, AnEnumerationThatFailsIsAnError) {
+  world.SetEnumerationError(std::make_exception_ptr(platform::BindingError("no SetupAPI")));
+  const ToolRun run = Run({"list", "--json"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.Json()["result"], "error");
+  EXPECT_EQ(run.Json()["message"], "no SetupAPI");
+}
+
+}  // namespace
+}  // namespace VexoLib::testing

@@ -1,0 +1,178 @@
+// vexo flash against the emulated bridge: what it loads and sends, and how it ends, for the test
+// image, a file with a few packets, bad files, a bridge that goes during the run and a user who
+// does not confirm.
+#include <fstream>
+#include <sstream>
+
+#include "HexText.h"
+#include "TiloUnit.h"
+#include "ToolRun.h"
+
+namespace VexoLib::testing {
+namespace {
+
+using namespace hextest;
+
+std::string TestImageText() {
+  std::ifstream in(VEXO_TEST_IMAGE_HEX, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The unit's flash after a run of `lines`: 0xFF where the image gives nothing.
+std::vector<std::uint8_t> FlashOf(const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& stored) {
+  std::vector<std::uint8_t> flash(0x24000, 0xFF);
+  for (const auto& [byteAddress, bytes] : stored) {
+    std::copy(bytes.begin(), bytes.end(), flash.begin() + std::ptrdiff_t{byteAddress - 0x4000});
+  }
+  return flash;
+}
+
+class Flash : public ToolTest {
+ protected:
+  void SetUp() override { id = world.PlugVexo(vexo); }
+  std::size_t Packets() const {
+    std::size_t n = 0;
+    for (const auto& frame : vexo->Unit().Frames()) n += frame[6] == 0x0A ? 1U : 0U;
+    return n;
+  }
+  sim::World::InterfaceId id = 0;
+};
+
+TEST_F(Flash, TheTestImage) {
+  const std::string file = File("image.hex", TestImageText());
+  const ToolRun run = Run({"flash", file, "--json"});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  const nlohmann::json doc = run.Json();
+  EXPECT_EQ(doc["result"], "ok");
+  EXPECT_EQ(doc["file"], file);
+  const nlohmann::json& image = doc["image"];
+  EXPECT_EQ(image["loaded"], true);
+  EXPECT_EQ(image["lines"], 2378);
+  EXPECT_EQ(image["bytesInRegion"], 0xD330 - 0x4000);
+  EXPECT_EQ(image["recordsBelowRegion"], 1);
+  EXPECT_EQ(image["recordsAboveRegion"], 3);
+  EXPECT_EQ(image["programPackets"], 725);
+  EXPECT_TRUE(image["badLine"].is_null());
+  EXPECT_EQ(doc["bridge"]["state"], "attached");
+  EXPECT_EQ(doc["run"]["outcome"], "completed");
+  EXPECT_EQ(doc["run"]["percent"], 100);
+  // On the simulated clock: the run's pauses and answers, and the ticks around them.
+  EXPECT_NEAR(doc["run"]["seconds"].get<double>(), 47.0, 1.5);
+  EXPECT_EQ(Packets(), 725U);
+
+  // The plain lines of a run whose standard error is no terminal.
+  EXPECT_EQ(run.err.rfind("vexo: 0 % of the region walked, about 48 s left\n", 0), 0U) << run.err;
+  EXPECT_NE(run.err.find("vexo: 25 % of the region walked"), std::string::npos);
+  EXPECT_NE(run.err.find("vexo: 100 % of the region walked, about 0 s left\n"), std::string::npos);
+  EXPECT_EQ(run.err.find('\r'), std::string::npos);
+}
+
+TEST_F(Flash, AFileWithAFewPacketsFlashesEqualToItsImage) {
+  const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> stored = {
+      {0x4000, Bytes(16)}, {0x9000, Bytes(8, 0x40)}, {0x27FF0, Bytes(16, 0x80)}};
+  const std::string text = Data(0x4000, Bytes(16)) + "\r\n" + Data(0x9000, Bytes(8, 0x40)) + "\r\n" +
+                           Upper(2) + "\r\n" + Data(0x7FF0, Bytes(16, 0x80)) + "\r\n" + kEndOfFile + "\r\n";
+  const ToolRun run = Run({"flash", File("few.hex", text)});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(vexo->Unit().Flash(), FlashOf(stored));
+  EXPECT_EQ(Packets(), 3U);
+  EXPECT_NE(run.out.find("5 lines, 40 bytes inside the region, 0 data records below and 0 above it "
+                         "skipped; 3 program packets, about 10 s"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("completed in 10 s"), std::string::npos) << run.out;
+}
+
+struct BadFile {
+  std::string name;
+  std::string text;       // nullopt-like: empty name means no file
+  std::string message;    // after "FILE"
+  nlohmann::json badLine;
+};
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
+
+const BadFile kBadFiles[] = {
+    {"NoColon", Data(0x4000, {1}) + "\n\n" + Data(0x4010, {2}).substr(1) + "\n",
+     ":3: the line does not begin with ':'", 3},
+    {"Checksum", Data(0x4000, {1}) + "\n" + Record(0x00, 0x4010, {2}, Case::kUpper, 1) + "\n",
+     ":2: checksum AE does not match the record's bytes, which need AD", 2},
+    {"ParseError", ":10400000AABB\n", ":1: record too short: 42 characters after the colon needed, 12 present", 1},
+    {"NothingInTheRegion", Data(0x0000, Bytes(16)) + "\n" + kEndOfFile + "\n",
+     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF)", nullptr},
+};
+
+class FlashBadFile : public Flash, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(FlashBadFile, IsRefusedWithItsLineBeforeAnythingIsSent) {
+  const BadFile& b = GetParam();
+  const std::string file = File(b.name + ".hex", b.text);
+  const ToolRun text = Run({"flash", file});
+  EXPECT_EQ(text.code, 7);
+  EXPECT_EQ(text.err, "vexo: " + file + b.message + "\n");
+  EXPECT_EQ(text.out, "") << "the loader printed nothing either";
+
+  const ToolRun json = Run({"flash", "--json", file});
+  EXPECT_EQ(json.code, 7);
+  EXPECT_EQ(json.Json()["result"], "bad-file");
+  EXPECT_EQ(json.Json()["image"]["badLine"], b.badLine);
+  EXPECT_EQ(json.Json()["message"], file + b.message);
+  EXPECT_TRUE(vexo->Received().empty()) << "no device was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flash, FlashBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& p) { return p.param.name; });
+
+TEST_F(Flash, AFileThatCannotBeOpened) {
+  const ToolRun run = Run({"flash", "--json", ::testing::TempDir() + "no-such-file.hex"});
+  EXPECT_EQ(run.code, 7);
+  EXPECT_NE(run.Json()["message"].get<std::string>().find("cannot open"), std::string::npos);
+  EXPECT_TRUE(vexo->Received().empty());
+}
+
+TEST_F(Flash, ABridgeThatGoesDuringTheRun) {
+  vexo->Unit().faults.vanishAfterFrames = 300;
+  const ToolRun run = Run({"--json", "flash", File("image.hex", TestImageText())});
+  EXPECT_EQ(run.code, 8);
+  const nlohmann::json doc = run.Json();
+  EXPECT_EQ(doc["result"], "run-failed");
+  EXPECT_EQ(doc["run"]["outcome"], "failed");
+  // 298 packets of 2836 positions: the last per-cent told before the run failed.
+  EXPECT_GE(doc["run"]["percent"], 9);
+  EXPECT_LE(doc["run"]["percent"], 10);
+  EXPECT_NE(doc["message"].get<std::string>().find("the run failed at"), std::string::npos);
+}
+
+TEST_F(Flash, ABridgeInUseIsNotTouched) {
+  world.ClaimForAnotherProcess(id, true);
+  const ToolRun run = Run({"flash", "--json", File("image.hex", TestImageText())});
+  EXPECT_EQ(run.code, 5);
+  EXPECT_EQ(run.Json()["result"], "in-use");
+  EXPECT_TRUE(vexo->Received().empty());
+}
+
+TEST_F(Flash, ATerminalIsAskedFirst) {
+  const std::string file = File("image.hex", Data(0x4000, {1}) + "\n");
+  for (const char* no : {"n\n", "\n", "", "yess\n"}) {
+    const ToolRun run = Run({"flash", "--json", file}, no, true);
+    EXPECT_EQ(run.code, 9) << no;
+    EXPECT_EQ(run.Json()["result"], "declined");
+    EXPECT_NE(run.err.find("[y/N]"), std::string::npos);
+  }
+  EXPECT_TRUE(vexo->Unit().Frames().empty()) << "nothing but the target queries went out";
+
+  const ToolRun yes = Run({"flash", file}, "y\n", true);
+  EXPECT_EQ(yes.code, 0);
+  // The bar, redrawn in place, ends with its line.
+  EXPECT_NE(yes.err.find("\r["), std::string::npos);
+  EXPECT_EQ(yes.err.back(), '\n');
+  EXPECT_NE(yes.err.find("100 %  about 0 s left"), std::string::npos) << yes.err;
+
+  const std::size_t frames = vexo->Unit().Frames().size();
+  EXPECT_EQ(Run({"flash", "-y", file}, "", true).code, 0) << "--yes asks nothing";
+  EXPECT_GT(vexo->Unit().Frames().size(), frames);
+}
+
+}  // namespace
+}  // namespace VexoLib::testing

@@ -1,0 +1,31 @@
+// The command line of vexo, read with CLI11: one command and its arguments, the options
+// that every command takes (--json, --id), --help for the tool and each command, --version.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Vexo {
+
+inline constexpr const char* kDefaultId = "Vid_04d8&Pid_f1c5";
+
+enum class Command { List, Info, Flash, Monitor, Ping, Send };
+
+struct Invocation {
+  Command command = Command::List;
+  bool json = false;
+  std::string id = kDefaultId;
+  std::string file;                // flash
+  bool yes = false;                // flash: no confirmation
+  std::vector<std::string> bytes;  // send: the message's bytes, in one or more arguments
+};
+
+// The invocation, or the exit code when the command line was all there is to it: 0 after
+// --help or --version (written to `out`), 2 for a command line that is wrong (the error
+// written to `err`, with a hint at --help).
+std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                             std::ostream& err);
+
+}  // namespace Vexo

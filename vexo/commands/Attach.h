@@ -1,0 +1,34 @@
+// The first step of the commands that talk to the bridge: the bridge Init picks is examined and
+// told ("bridge" in the JSON document), and only when it is attached is the device object
+// initialised, so that the reasons for refusing it are told exactly.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "output/Report.h"
+#include "vexolib/BridgeSurvey.h"
+#include "vexolib/VexoDevice.h"
+
+namespace Vexo {
+
+// The attached bridge, with `device` initialised for it; nullopt once the report has ended
+// the command (the exit code is then report.End's).
+std::optional<VexoLib::BridgeInfo> Attach(VexoLib::VexoDevice& device, const std::string& id,
+                                          Report& report, int& exitCode);
+
+// Calls Final on the device object when the command leaves, however it leaves.
+class FinalOnExit {
+ public:
+  explicit FinalOnExit(VexoLib::VexoDevice& device) : device_(device) {}
+  ~FinalOnExit() { device_.Final(); }
+  FinalOnExit(const FinalOnExit&) = delete;
+  FinalOnExit& operator=(const FinalOnExit&) = delete;
+  FinalOnExit(FinalOnExit&&) = delete;
+  FinalOnExit& operator=(FinalOnExit&&) = delete;
+
+ private:
+  VexoLib::VexoDevice& device_;
+};
+
+}  // namespace Vexo

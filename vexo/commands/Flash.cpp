@@ -1,0 +1,143 @@
+// vexo flash FILE: the file is checked before any device is touched, the bridge Init picks is
+// examined and initialised, the file is loaded into the device object, a terminal is asked for
+// confirmation, and the run is made without blocking while the message loop shows its progress
+// and learns its end. Ctrl-C before the run ends the command with nothing sent; during the run
+// interruptions are held as TILO_ZE_update holds them, and take effect after the result.
+#include <vexolib/HexFileCheck.h>
+#include <vexolib/MessageLoop.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "Attach.h"
+#include "Commands.h"
+#include "flash/ImageSummary.h"
+#include "flash/RunProgress.h"
+#include "interrupt/UninterruptibleSection.h"
+#include "output/ProgressText.h"
+#include "system/CtrlC.h"
+
+namespace Vexo {
+
+namespace {
+
+bool Confirmed(ToolIo& io, const std::string& file, const std::string& path) {
+  io.err << "Program " << file << " into the Tilo unit behind the bridge at " << path
+         << "? The unit is erased first. [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(io.in, answer)) {
+    io.err << '\n';
+    return false;
+  }
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+// The run's end from the update timer; the per-cent on the way. The handler must not throw:
+// the timer would stop for good.
+struct RunWatch {
+  RunProgress& progress;
+  std::optional<std::int32_t> ending;
+
+  void OnNotification(VexoLib::Component& /*sender*/,
+                      const VexoLib::NewNotificationEventArgs& e) noexcept {
+    try {
+      const auto& n = *e.Notification();
+      if (n[0] == VexoLib::kNotificationSourceProgramming) {
+        progress.Percent(n[1]);
+      } else if (n[0] == VexoLib::kNotificationSourceProgrammingEnded && !ending) {
+        ending = n[1];
+        VexoLib::PostQuit(0);
+      }
+    } catch (...) {  // NOLINT(bugprone-empty-catch): see above
+    }
+  }
+};
+
+const char* EndingWord(std::int32_t ending) {
+  switch (ending) {
+    case VexoLib::kProgrammingCompleted:
+      return "completed";
+    case VexoLib::kProgrammingFailed:
+      return "failed";
+    default:
+      return "abandoned";
+  }
+}
+
+}  // namespace
+
+int Flash(const Invocation& inv, ToolIo& io, Report& report) {
+  report.Set("file", inv.file);
+  // Until the run begins, Ctrl-C ends the command at once: nothing has been sent.
+  auto beforeRun = std::make_unique<CtrlCWatch>([&report] {
+    if (report.Finish(Result::Interrupted, "interrupted before the run began; nothing was sent")) {
+      std::_Exit(ExitCodeOf(Result::Interrupted));
+    }
+  });
+
+  std::ifstream file(inv.file, std::ios::binary);
+  if (!file) {
+    const int error = errno;
+    return report.End(Result::BadFile,
+                      "cannot open " + inv.file + ": " + std::generic_category().message(error));
+  }
+  const VexoLib::HexFileCheck check = VexoLib::CheckTiloHEXFile(file);
+  report.Set("image", ImageJson(check));
+  if (const auto refusal = ImageRefusal(inv.file, check)) return report.End(Result::BadFile, *refusal);
+  report.Say(ImageText(inv.file, check));
+
+  RunProgress progress(io, TimeLeft(check.packetAt));
+  RunWatch watch{progress, std::nullopt};
+  // Made before the device object, so that it closes after Final: an interruption held
+  // during the run takes effect after the result and Final.
+  std::optional<TiloUpdate::UninterruptibleSection> programming;
+  VexoLib::VexoDevice device;
+  const FinalOnExit final(device);
+  int exitCode = 0;
+  const auto bridge = Attach(device, inv.id, report, exitCode);
+  if (!bridge) return exitCode;
+  report.Say("bridge " + bridge->path + ", firmware " + bridge->firmwareVersion);
+
+  // The same open file again, read by the device object as the check read it.
+  file.clear();
+  file.seekg(0);
+  if (!file || !device.OpenTiloHEXFile(file)) {
+    return report.End(Result::BadFile, inv.file + " changed after it was checked: it no longer loads");
+  }
+  if (io.inIsTerminal && !inv.yes && !Confirmed(io, inv.file, bridge->path)) {
+    return report.End(Result::Declined, "not confirmed; nothing was sent");
+  }
+
+  device.add_OnNewNotification({&watch, &RunWatch::OnNotification});
+  // Stopped half-way, the run would leave the unit erased or half-written. The watch goes
+  // first: what interrupts the run is held, not taken for an interruption before it.
+  beforeRun.reset();
+  progress.Started();
+  programming.emplace([&progress] { return progress.Notice(); });
+  const std::int32_t started = device.TiloProgram(false);
+  if (started != 0) {
+    return report.End(Result::RunFailed, "the run did not start (TiloProgram gave " +
+                                             std::to_string(started) + ")");
+  }
+  VexoLib::RunMessageLoop();
+  const std::int32_t ending = watch.ending.value_or(VexoLib::kProgrammingAbandoned);
+  const bool completed = ending == VexoLib::kProgrammingCompleted;
+  progress.Ended(completed);
+  const double seconds = static_cast<double>(progress.Elapsed().count()) / 1000.0;
+  report.Set("run", {{"outcome", EndingWord(ending)},
+                     {"percent", progress.LastPercent()},
+                     {"seconds", seconds}});
+  if (!completed) {
+    return report.End(Result::RunFailed, std::string("the run ") + EndingWord(ending) + " at " +
+                                             std::to_string(progress.LastPercent()) +
+                                             " % of the region walked; the unit may be erased "
+                                             "or half-written: run flash again");
+  }
+  report.Say("completed in " + DurationText(progress.Elapsed()));
+  return report.End(Result::Ok);
+}
+
+}  // namespace Vexo

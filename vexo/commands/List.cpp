@@ -1,0 +1,41 @@
+// vexo list: every interface that matches the identifier, each examined as Init examines the
+// bridge it picks.
+#include <algorithm>
+#include <vector>
+
+#include "BridgeFacts.h"
+#include "Commands.h"
+
+namespace Vexo {
+
+namespace {
+
+std::string Padded(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+}  // namespace
+
+int List(const Invocation& inv, Report& report) {
+  const std::vector<VexoLib::BridgeInfo> bridges = VexoLib::ListBridges(inv.id);
+  report.Set("id", inv.id);
+  nlohmann::json listed = nlohmann::json::array();
+  for (const auto& bridge : bridges) listed.push_back(BridgeJson(bridge));
+  report.Set("bridges", listed);
+  if (bridges.empty()) return report.End(Result::NoBridge, "no HID interface matches " + inv.id);
+
+  std::size_t pathWidth = 4;
+  std::size_t idWidth = 11;
+  for (const auto& bridge : bridges) {
+    pathWidth = std::max(pathWidth, bridge.path.size());
+    idWidth = std::max(idWidth, bridge.hardwareId.size());
+  }
+  report.Say(Padded("PATH", pathWidth) + "  " + Padded("HARDWARE ID", idWidth) + "  STATE");
+  for (const auto& bridge : bridges) {
+    report.Say(Padded(bridge.path, pathWidth) + "  " + Padded(bridge.hardwareId, idWidth) + "  " +
+               BridgeStateText(bridge));
+  }
+  return report.End(Result::Ok);
+}
+
+}  // namespace Vexo

@@ -1,0 +1,62 @@
+#include <exception>
+
+#include "Commands.h"
+
+namespace Vexo {
+
+namespace {
+
+const char* NameOf(Command command) {
+  switch (command) {
+    case Command::List:
+      return "list";
+    case Command::Info:
+      return "info";
+    case Command::Flash:
+      return "flash";
+    case Command::Monitor:
+      return "monitor";
+    case Command::Ping:
+      return "ping";
+    case Command::Send:
+      return "send";
+  }
+  return "";
+}
+
+}  // namespace
+
+int RunCommand(const Invocation& inv, ToolIo& io) {
+  Report::Form form = Report::Form::Text;
+  if (inv.json) form = inv.command == Command::Monitor ? Report::Form::JsonLines : Report::Form::Json;
+  Report report(io, form, NameOf(inv.command));
+  try {
+    switch (inv.command) {
+      case Command::List:
+        return List(inv, report);
+      case Command::Info:
+        return Info(inv, report);
+      case Command::Flash:
+        return Flash(inv, io, report);
+      case Command::Monitor:
+        return Monitor(inv, report);
+      case Command::Ping:
+        return Ping(inv, report);
+      case Command::Send:
+        return Send(inv, report);
+    }
+  } catch (const std::exception& e) {
+    return report.End(Result::Error, e.what());
+  } catch (...) {
+    return report.End(Result::Error, "unknown error");
+  }
+  return report.End(Result::Error, "unknown command");
+}
+
+int Main(int argc, const char* const* argv, ToolIo& io) {
+  const auto read = ReadCommandLine(argc, argv, io.out, io.err);
+  if (const int* code = std::get_if<int>(&read)) return *code;
+  return RunCommand(std::get<Invocation>(read), io);
+}
+
+}  // namespace Vexo

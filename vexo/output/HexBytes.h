@@ -1,0 +1,19 @@
+// Bytes as hexadecimal text: the message `send` takes, and the messages it and `monitor` show.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vexo {
+
+// Pairs of hexadecimal digits, upper or lower case, with any white space between the pairs
+// ("cc", "CC FF 00", "ccff00"); nullopt for an odd digit, any other character, or nothing.
+std::optional<std::vector<std::uint8_t>> ParseHexBytes(const std::string& text);
+// Two lower-case digits a byte, nothing between: "ccff00".
+std::string HexDigits(const std::vector<std::uint8_t>& bytes);
+// Rows of 16 bytes, each led by its offset: "  00: cc ff 00 ...".
+std::string HexRows(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace Vexo

@@ -1,0 +1,59 @@
+#include "Report.h"
+
+#include <utility>
+
+namespace Vexo {
+
+namespace {
+// Strings that are not UTF-8 (a file name in another encoding) are written with U+FFFD rather
+// than making the document unreadable.
+std::string Dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
+Report::Report(ToolIo& io, Form form, std::string command)
+    : io_(io), form_(form), document_({{"command", std::move(command)}}) {}
+
+void Report::Say(const std::string& line) {
+  const std::lock_guard lock(mutex_);
+  if (form_ == Form::Text && !finished_) io_.out << line << '\n' << std::flush;
+}
+
+void Report::Set(const std::string& key, nlohmann::json value) {
+  const std::lock_guard lock(mutex_);
+  document_[key] = std::move(value);
+}
+
+void Report::Event(const nlohmann::json& event, const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  if (finished_) return;
+  // One line each, flushed, so that a reader follows the events as they come.
+  io_.out << (form_ == Form::Text ? text : Dump(event)) << '\n' << std::flush;
+}
+
+bool Report::Finish(Result result, const std::string& message) {
+  const std::lock_guard lock(mutex_);
+  if (finished_) return false;
+  finished_ = true;
+  exitCode_ = ExitCodeOf(result);
+  if (form_ == Form::Text) {
+    if (!message.empty()) io_.err << "vexo: " << message << '\n' << std::flush;
+    return true;
+  }
+  nlohmann::json& d = document_;
+  if (form_ == Form::JsonLines) d = {{"event", "end"}};
+  d["result"] = WordOf(result);
+  d["exitCode"] = exitCode_;
+  if (!message.empty()) d["message"] = message;
+  io_.out << Dump(d) << '\n' << std::flush;
+  return true;
+}
+
+int Report::End(Result result, const std::string& message) {
+  Finish(result, message);
+  const std::lock_guard lock(mutex_);
+  return exitCode_;
+}
+
+}  // namespace Vexo

@@ -1,0 +1,25 @@
+// What a command reads and writes, and how it tells the time: the process's own standard
+// streams and clock in the program, strings and the simulated clock in the tests.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <istream>
+#include <ostream>
+
+namespace Vexo {
+
+struct ToolIo {
+  std::istream& in;
+  std::ostream& out;  // results: the text lines, or the JSON document
+  std::ostream& err;  // messages, questions and progress
+  bool inIsTerminal = false;
+  bool errIsTerminal = false;
+  std::function<int()> errColumns = [] { return 80; };
+  std::function<std::chrono::milliseconds()> now = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  };
+};
+
+}  // namespace Vexo

@@ -1,0 +1,42 @@
+// A look at Intel HEX text before any device is touched: what OpenTiloHEXFile would make of
+// it, loaded by the same rules into a scratch image of the Tilo unit's region, and what a
+// programming run would then send.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "Export.h"
+
+namespace VexoLib {
+
+struct HexFileCheck {
+  // The load ended without a bad line (at an end-of-file record or at the end of the text).
+  bool loaded = false;
+  // Lines read, the bad one included; none after an end-of-file record.
+  std::size_t lines = 0;
+  // When not loaded: the bad line's number, counted from 1, and what is wrong with it: the
+  // loader's own text for a parse error (OpenTiloHEXFile prints that one, after "Intel HEX line
+  // N: "), a description for a line without its colon, a checksum that does not match and text
+  // that could not be read (OpenTiloHEXFile prints nothing for those).
+  std::size_t badLine = 0;
+  std::string problem;
+  // Image bytes the data records store, each counted once however often it is written, and the
+  // data records skipped because their first byte lies below or above the region.
+  std::size_t bytesInRegion = 0;
+  std::size_t recordsBelowRegion = 0;
+  std::size_t recordsAboveRegion = 0;
+  // The programming run's walk over the image: one entry per packet position (26 unit
+  // addresses from the region's start), true where the run sends a program packet, false
+  // where the position is blank and skipped; and the number of those packets.
+  std::vector<bool> packetAt;
+  std::size_t programPackets = 0;
+};
+
+// Reads `text` one line at a time (a line ends at LF, CR LF or CR), as OpenTiloHEXFile(std::istream&)
+// does; memory stays bounded however long the text or its lines are.
+VEXOLIB_API HexFileCheck CheckTiloHEXFile(std::istream& text);
+
+}  // namespace VexoLib
