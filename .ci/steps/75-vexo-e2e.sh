@@ -17,7 +17,8 @@ if [ ! -c /dev/fuse ]; then
 fi
 
 jobs=$(nproc)
-build=build/vexo-e2e
+# The same package build as 70-linux-e2e.sh: after that step there is nothing left to build.
+build=build/linux-e2e
 echo "-- package build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DVEXO_BUILD_TESTS=OFF -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
