@@ -1,11 +1,11 @@
 // The device object on the simulated platform's virtual clock, where every pause and time-out
 // costs no real time: what is measured is the library's own work.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <sstream>
 
+#include "ProcessCpu.h"
 #include "DeviceState.h"
 #include "HexCode.h"
 #include "HexLoader.h"
@@ -20,15 +20,6 @@ namespace {
 using namespace VexoLib;
 
 // CPU time of the whole process, every thread included.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Init, Final and the object's end with no HID interface present: the search finds nothing,
 // the worker starts and is stopped again.
 void BM_InitWithNoDevice(benchmark::State& state) {
@@ -74,7 +65,7 @@ void BM_ProgrammingRunOverhead(benchmark::State& state) {
     sim::World world;
     auto vexo = std::make_shared<emulator::VexoBridge>();
     world.PlugVexo(vexo);
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = VexoBench::ProcessCpuSeconds();
     const auto before = world.NowMs();
     {
       VexoDevice device;
@@ -85,7 +76,7 @@ void BM_ProgrammingRunOverhead(benchmark::State& state) {
       device.Final();
     }
     simulatedMs += static_cast<double>(world.NowMs() - before);
-    cpu += ProcessCpuSeconds() - cpuBefore;
+    cpu += VexoBench::ProcessCpuSeconds() - cpuBefore;
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["cpu_ms"] = cpu * 1000 / runs;

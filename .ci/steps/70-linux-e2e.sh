@@ -8,21 +8,10 @@ cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
 need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3
-if [ ! -c /dev/fuse ]; then
-  echo "no /dev/fuse: the emulated device node cannot be served on this machine" >&2
-  exit 1
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
+need_fuse
 
-jobs=$(nproc)
-build=build/linux-e2e
-echo "-- package build"
-# The test image, whose package cpack makes only when allowed, under a name that says so.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVEXO_BUILD_TESTS=OFF -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-(cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/tilo-ze-update_*-test-image.deb)
-echo "$deb"
+build_linux_package
 
 echo "-- package contents"
 contents=$(dpkg-deb --contents "$deb")

@@ -11,21 +11,10 @@ cd "${CI_ROOT:-$(dirname "$0")/../..}"
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
 need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 groff-base libcli11-dev \
   nlohmann-json3-dev
-if [ ! -c /dev/fuse ]; then
-  echo "no /dev/fuse: the emulated device node cannot be served on this machine" >&2
-  exit 1
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
+need_fuse
 
-jobs=$(nproc)
-# The same package build as 70-linux-e2e.sh: after that step there is nothing left to build.
-build=build/linux-e2e
-echo "-- package build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVEXO_BUILD_TESTS=OFF -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-(cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/tilo-ze-update_*-test-image.deb)
-echo "$deb"
+build_linux_package
 
 echo "-- package contents"
 contents=$(dpkg-deb --contents "$deb")

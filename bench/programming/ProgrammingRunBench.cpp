@@ -4,7 +4,6 @@
 // stays small however long the pauses are.
 //
 //   programming_run_bench [--scale S]   S: real milliseconds per simulated one (default 1)
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,25 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "ProcessCpu.h"
 #include "DeviceState.h"
 #include "HexCode.h"
 #include "SimWorld.h"
 #include "TiloUnit.h"
 #include "VexoBridge.h"
 #include "vexolib/VexoDevice.h"
-
-namespace {
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   double scale = 1.0;
@@ -51,11 +38,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double cpuBefore = CpuSeconds();
+  const double cpuBefore = VexoBench::ProcessCpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   const std::int32_t result = device.TiloProgram(true);
   const auto wallAfter = std::chrono::steady_clock::now();
-  const double cpuAfter = CpuSeconds();
+  const double cpuAfter = VexoBench::ProcessCpuSeconds();
 
   const auto& frames = vexo->Unit().Frames();
   const std::size_t exchanges = frames.size();

@@ -8,7 +8,6 @@
 // Each update takes about 47 s of pauses; a round is one of each.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -24,21 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessCpu.h"
 #include "HexCode.h"
 #include "vexolib/VexoDevice.h"
 
 namespace {
 
 using Report = std::array<std::uint8_t, 65>;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // ---- the library ----------------------------------------------------------------------------
 
@@ -182,18 +173,18 @@ int main(int argc, char** argv) {
   Figures library;
   Figures plain;
   for (int round = 0; round < rounds; ++round) {
-    double before = CpuSeconds();
+    double before = VexoBench::ProcessCpuSeconds();
     if (!LibraryUpdate()) {
       std::fprintf(stderr, "the library's update failed\n");
       return 1;
     }
-    library.cpu.push_back(CpuSeconds() - before);
-    before = CpuSeconds();
+    library.cpu.push_back(VexoBench::ProcessCpuSeconds() - before);
+    before = VexoBench::ProcessCpuSeconds();
     if (!PlainUpdate(node, image)) {
       std::fprintf(stderr, "the plain update failed\n");
       return 1;
     }
-    plain.cpu.push_back(CpuSeconds() - before);
+    plain.cpu.push_back(VexoBench::ProcessCpuSeconds() - before);
     std::printf("round %d: library %.3f s, plain loop %.3f s\n", round + 1, library.cpu.back(),
                 plain.cpu.back());
     std::fflush(stdout);

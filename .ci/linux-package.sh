@@ -1,0 +1,24 @@
+# Sourced by the steps that run the packaged programs against the emulated bridge: the FUSE
+# device they need, and the Debian package of the test image, built once for all of them.
+
+need_fuse() {
+  if [ ! -c /dev/fuse ]; then
+    echo "no /dev/fuse: the emulated device node cannot be served on this machine" >&2
+    exit 1
+  fi
+}
+
+# Builds the package in build/linux-e2e (nothing to do when an earlier step has); sets `build`,
+# `jobs` and `deb`.
+build_linux_package() {
+  jobs=$(nproc)
+  build=build/linux-e2e
+  echo "-- package build"
+  # The test image, whose package cpack makes only when allowed, under a name that says so.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+    -DVEXO_BUILD_TESTS=OFF -DVEXO_ALLOW_TEST_IMAGE=ON >/dev/null
+  cmake --build "$build" -j "$jobs" >/dev/null
+  (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
+  deb=$(ls "$build"/tilo-ze-update_*-test-image.deb)
+  echo "$deb"
+}

@@ -1,0 +1,17 @@
+// The CPU time the whole process (every thread) has spent so far, user and system, in seconds.
+#pragma once
+
+#include <sys/resource.h>
+
+namespace VexoBench {
+
+inline double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace VexoBench
