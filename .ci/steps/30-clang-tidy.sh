@@ -13,7 +13,9 @@ jobs=$(nproc)
 need_packages clang clang-tidy
 run_tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
 
+# Without precompiled headers: clang-tidy reads each source as it is, with no PCH to build first.
 CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_BUILD_TESTS=ON \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DVEXO_BUILD_BENCH=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # The firmware's record table is generated; the source that includes it needs it present.
 cmake --build "$dir" --target tilo_firmware >/dev/null

@@ -24,7 +24,7 @@ std::string TestImageText() {
 std::vector<std::uint8_t> FlashOf(const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& stored) {
   std::vector<std::uint8_t> flash(0x24000, 0xFF);
   for (const auto& [byteAddress, bytes] : stored) {
-    std::copy(bytes.begin(), bytes.end(), flash.begin() + std::ptrdiff_t{byteAddress - 0x4000});
+    std::copy(bytes.begin(), bytes.end(), flash.begin() + static_cast<std::ptrdiff_t>(byteAddress - 0x4000));
   }
   return flash;
 }
