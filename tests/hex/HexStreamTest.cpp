@@ -88,6 +88,8 @@ struct TextCase {
   const char* name;
   std::string text;
 };
+// A case names itself in test names, not by a dump of its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<TextCase> kTexts = {
     {"LineFeeds", kData + "\n" + Data(0x4010, Bytes(3)) + "\n" + kEndOfFile + "\n"},
