@@ -25,20 +25,27 @@ cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
 for target in "${targets[@]}"; do
   name=${target%_fuzz}
-  binary=$dir/fuzz/$target
   mkdir -p "$work/$name/new"
   seeds=(fuzz/corpus/"$name")
   [ -d "fuzz/regressions/$name" ] && seeds+=("fuzz/regressions/$name")
   echo "-- $name: replay of ${seeds[*]}"
-  "$binary" -runs=0 "${seeds[@]}" >"$work/$name/replay.log" 2>&1 || {
+  "$dir/fuzz/$target" -runs=0 "${seeds[@]}" >"$work/$name/replay.log" 2>&1 || {
     tail -40 "$work/$name/replay.log"
     exit 1
   }
-  echo "-- $name: $seconds s of fuzzing"
-  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$work/$name/" "$work/$name/new" "${seeds[@]}" >"$work/$name/fuzz.log" 2>&1; then
+done
+
+# One bounded run of a target; what it found is printed for committing, and its status returned.
+fuzz_one() {
+  local target=$1 name=${1%_fuzz} found
+  local seeds=(fuzz/corpus/"$name")
+  [ -d "fuzz/regressions/$name" ] && seeds+=("fuzz/regressions/$name")
+  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$work/$name/" "$work/$name/new" "${seeds[@]}" \
+      >"$work/$name/fuzz.log" 2>&1; then
     tail -60 "$work/$name/fuzz.log"
     for found in "$work/$name"/crash-* "$work/$name"/leak-* "$work/$name"/timeout-* "$work/$name"/oom-*; do
       [ -e "$found" ] || continue
@@ -46,8 +53,27 @@ for target in "${targets[@]}"; do
       base64 -w0 "$found"
       echo
     done
-    exit 1
+    return 1
   fi
-  grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/$name/fuzz.log" | tr '\n' ' '
-  echo
+}
+
+# The runs are single-threaded: as many at once as there are processors.
+echo "-- $seconds s of fuzzing each, $jobs at once"
+status=0
+for ((i = 0; i < ${#targets[@]}; i += jobs)); do
+  batch=("${targets[@]:i:jobs}")
+  pids=()
+  for target in "${batch[@]}"; do
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  for j in "${!pids[@]}"; do
+    if wait "${pids[$j]}"; then
+      name=${batch[$j]%_fuzz}
+      echo "-- $name: $(grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/$name/fuzz.log" | tr '\n' ' ')"
+    else
+      status=1
+    fi
+  done
 done
+exit "$status"
