@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # clang-tidy with the checked-in .clang-tidy over the project's own sources, as the compile
 # database of a clang build lists them; any finding fails the step. Generated files and
-# third-party code are not examined. The static analyzer runs on the library, the platforms,
-# the emulator and the programs; on the tests and benchmarks, whose gtest macros make it slow,
-# the other checks.
+# third-party code are not examined. Every check of .clang-tidy and the static analyzer run on
+# the library, the platforms, the emulator and the programs. The tests and benchmarks, which are
+# not shipped and whose framework macros make each check slow, get the checks that find faults in
+# code of any kind (a moved-from or dangling object, a discarded guard, slicing, a size or
+# division that is not what it seems), not the style rules.
 set -euo pipefail
 root=${QA_BUILD_ROOT:-build}
 dir=$root/tidy
@@ -45,14 +47,20 @@ for f in "${files[@]}"; do
   # analyzer, and neither is shipped.
   case $f in tests/* | bench/*) tests+=("$f") ;; *) others+=("$f") ;; esac
 done
-echo "-- ${#others[@]} sources with the analyzer, ${#tests[@]} test sources without"
+echo "-- ${#others[@]} sources with every check, ${#tests[@]} test sources with the fault checks"
 
 header_filter="^$src/($finished_headers)"
+test_check_list=('-*' bugprone-use-after-move bugprone-dangling-handle bugprone-unused-raii
+  bugprone-undefined-memory-manipulation bugprone-sizeof-expression bugprone-integer-division
+  bugprone-suspicious-string-compare bugprone-unused-return-value bugprone-string-constructor
+  bugprone-infinite-loop bugprone-incorrect-roundings cppcoreguidelines-slicing
+  performance-move-const-arg)
+test_checks=$(IFS=,; echo "${test_check_list[*]}")
 status=0
 "$run_tidy" -quiet -j "$jobs" -p "$dir" -header-filter="$header_filter" \
   -extra-arg=-Wno-unknown-warning-option "${others[@]/#/^$src/}" >"$dir/tidy-sources.log" 2>&1 || status=1
 "$run_tidy" -quiet -j "$jobs" -p "$dir" -header-filter="$header_filter" \
-  -checks='-clang-analyzer-*' "${tests[@]/#/^$src/}" >"$dir/tidy-tests.log" 2>&1 || status=1
+  -checks="$test_checks" "${tests[@]/#/^$src/}" >"$dir/tidy-tests.log" 2>&1 || status=1
 findings=$(cat "$dir/tidy-sources.log" "$dir/tidy-tests.log" | sed 's/\x1b\[[0-9;]*m//g' |
   grep -E ': (warning|error): ' | sort -u || true)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
