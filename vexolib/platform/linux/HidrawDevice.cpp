@@ -86,6 +86,13 @@ enum class Wake {
   Refused,    // no wait can be made: poll() or the eventfd refused
 };
 
+// What one try of a transfer's system call gave.
+enum class Attempt {
+  Done,    // the report went out or came in
+  NotYet,  // nothing to read, or no room to write: wait and try again
+  Failed,  // the system turned it down
+};
+
 }  // namespace
 
 struct HidDevice::Impl {
@@ -125,6 +132,8 @@ struct HidDevice::Impl {
   }
 
   Wake WaitFor(short events, const Deadline& deadline);
+  template <class TryOnce>
+  TransferResult RunTransfer(short events, std::uint32_t timeoutMs, TryOnce tryOnce);
   ssize_t WriteOnce(const HidReport& report) const;
 
   const linux_backend::UniqueFd fd;
@@ -162,29 +171,23 @@ Wake HidDevice::Impl::WaitFor(short events, const Deadline& deadline) {
 // A transfer that the system turns down before it has waited failed at once; one that ends
 // without its report after waiting has ended. A wait that runs out of time is followed by one
 // more look, so that a thread resumed after its deadline (a stopped process, a debugger) still
-// takes a report that came meanwhile.
-TransferResult HidDevice::Impl::Read(HidReport& report, std::uint32_t timeoutMs) {
+// takes a report that came meanwhile. Reads and writes differ only in their try.
+template <class TryOnce>
+TransferResult HidDevice::Impl::RunTransfer(short events, std::uint32_t timeoutMs, TryOnce tryOnce) {
   const Transfer transfer(*this);
   if (!transfer.Started()) return TransferResult::FailedAtOnce;
   const Deadline deadline(timeoutMs);
-  // hidraw gives a report of a device without numbered reports without its ID byte.
-  std::array<std::uint8_t, kHidReportSize - 1> data{};
   bool waited = false;
   bool gone = false;
   bool lastLook = false;
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), data.data(), data.size());
-    if (n > 0) {
-      report.fill(0);
-      std::copy_n(data.begin(), static_cast<std::size_t>(n), report.begin() + 1);
-      return TransferResult::Done;
+    const Attempt attempt = tryOnce();
+    if (attempt == Attempt::Done) return TransferResult::Done;
+    if (attempt == Attempt::Failed || gone) {
+      return waited ? TransferResult::Ended : TransferResult::FailedAtOnce;
     }
-    if (n < 0 && errno == EINTR) continue;
-    // hidraw fails a read with EIO once its device has gone; a stand-in ends its stream.
-    const bool nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    if (!nothingYet || gone) return waited ? TransferResult::Ended : TransferResult::FailedAtOnce;
     if (lastLook) return TransferResult::TimedOut;
-    switch (WaitFor(POLLIN, deadline)) {
+    switch (WaitFor(events, deadline)) {
       case Wake::Ready: break;
       case Wake::Gone: gone = true; break;
       case Wake::Cancelled: return TransferResult::Ended;
@@ -193,6 +196,25 @@ TransferResult HidDevice::Impl::Read(HidReport& report, std::uint32_t timeoutMs)
     }
     waited = true;
   }
+}
+
+TransferResult HidDevice::Impl::Read(HidReport& report, std::uint32_t timeoutMs) {
+  // hidraw gives a report of a device without numbered reports without its ID byte.
+  std::array<std::uint8_t, kHidReportSize - 1> data{};
+  return RunTransfer(POLLIN, timeoutMs, [&] {
+    for (;;) {
+      const ssize_t n = ::read(fd.Get(), data.data(), data.size());
+      if (n > 0) {
+        report.fill(0);
+        std::copy_n(data.begin(), static_cast<std::size_t>(n), report.begin() + 1);
+        return Attempt::Done;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // hidraw fails a read with EIO once its device has gone; a stand-in ends its stream.
+      const bool nothingYet = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      return nothingYet ? Attempt::NotYet : Attempt::Failed;
+    }
+  });
 }
 
 ssize_t HidDevice::Impl::WriteOnce(const HidReport& report) const {
@@ -209,27 +231,14 @@ ssize_t HidDevice::Impl::WriteOnce(const HidReport& report) const {
 // included) can end it sooner; the USB core's own time-out bounds it to a few seconds. A full
 // stand-in says EAGAIN instead, and the write waits for room until its deadline.
 TransferResult HidDevice::Impl::Write(const HidReport& report, std::uint32_t timeoutMs) {
-  const Transfer transfer(*this);
-  if (!transfer.Started()) return TransferResult::FailedAtOnce;
-  const Deadline deadline(timeoutMs);
-  bool waited = false;
-  bool gone = false;
-  bool lastLook = false;
-  for (;;) {
-    if (WriteOnce(report) >= 0) return TransferResult::Done;
-    if (errno == EINTR) continue;
-    const bool noRoomYet = errno == EAGAIN || errno == EWOULDBLOCK;
-    if (!noRoomYet || gone) return waited ? TransferResult::Ended : TransferResult::FailedAtOnce;
-    if (lastLook) return TransferResult::TimedOut;
-    switch (WaitFor(POLLOUT, deadline)) {
-      case Wake::Ready: break;
-      case Wake::Gone: gone = true; break;
-      case Wake::Cancelled: return TransferResult::Ended;
-      case Wake::TimedOut: lastLook = true; break;
-      case Wake::Refused: return waited ? TransferResult::Ended : TransferResult::FailedAtOnce;
+  return RunTransfer(POLLOUT, timeoutMs, [&] {
+    for (;;) {
+      if (WriteOnce(report) >= 0) return Attempt::Done;
+      if (errno == EINTR) continue;
+      const bool noRoomYet = errno == EAGAIN || errno == EWOULDBLOCK;
+      return noRoomYet ? Attempt::NotYet : Attempt::Failed;
     }
-    waited = true;
-  }
+  });
 }
 
 void HidDevice::Impl::Cancel() {
