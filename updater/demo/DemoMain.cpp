@@ -20,6 +20,7 @@
 #include "VexoBridge.h"
 #include "console/StandardConsole.h"
 #include "flow/UpdateFlow.h"
+#include "process/StandardStreams.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ std::vector<std::uint8_t> FirmwareImage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!Process::KeepStandardStreamsOpen()) return 1;
   double speed = 1.0;
   if (!ParseSpeed(argc, argv, speed)) {
     std::cerr << "usage: " << argv[0] << " [--speed N]   (N > 0: run N times faster)\n";

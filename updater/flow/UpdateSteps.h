@@ -10,9 +10,11 @@
 
 #include "HexCode.h"
 #include "console/Console.h"
-#include "interrupt/UninterruptibleSection.h"
+#include "process/UninterruptibleSection.h"
 
 namespace TiloUpdate {
+
+using Process::UninterruptibleSection;
 
 inline constexpr const char* kDeviceId = "Vid_04d8&Pid_f1c5";
 inline constexpr const char* kInUseNotice = "the bridge is in use by another program";

@@ -16,7 +16,7 @@
 #include "Commands.h"
 #include "flash/ImageSummary.h"
 #include "flash/RunProgress.h"
-#include "interrupt/UninterruptibleSection.h"
+#include "process/UninterruptibleSection.h"
 #include "output/ProgressText.h"
 #include "system/CtrlC.h"
 
@@ -93,7 +93,7 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   RunWatch watch{progress, std::nullopt};
   // Made before the device object, so that it closes after Final: an interruption held
   // during the run takes effect after the result and Final.
-  std::optional<TiloUpdate::UninterruptibleSection> programming;
+  std::optional<Process::UninterruptibleSection> programming;
   VexoLib::VexoDevice device;
   const FinalOnExit final(device);
   int exitCode = 0;

@@ -53,10 +53,20 @@ int RunCommand(const Invocation& inv, ToolIo& io) {
   return report.End(Result::Error, "unknown command");
 }
 
+// What the command wrote must have reached standard output: a result its reader never got (a
+// full disk, a device that takes nothing) is no success, whatever the command found.
+int OutputChecked(ToolIo& io, int exitCode) {
+  if (io.out.flush()) return exitCode;
+  const std::string why = io.outFailure();
+  io.err << "vexo: cannot write to standard output" << (why.empty() ? "" : ": " + why) << '\n'
+         << std::flush;
+  return ExitCodeOf(Result::Error);
+}
+
 int Main(int argc, const char* const* argv, ToolIo& io) {
   const auto read = ReadCommandLine(argc, argv, io.out, io.err);
-  if (const int* code = std::get_if<int>(&read)) return *code;
-  return RunCommand(std::get<Invocation>(read), io);
+  if (const int* code = std::get_if<int>(&read)) return OutputChecked(io, *code);
+  return OutputChecked(io, RunCommand(std::get<Invocation>(read), io));
 }
 
 }  // namespace Vexo

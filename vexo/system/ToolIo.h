@@ -6,6 +6,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace Vexo {
 
@@ -16,6 +17,8 @@ struct ToolIo {
   bool inIsTerminal = false;
   bool errIsTerminal = false;
   std::function<int()> errColumns = [] { return 80; };
+  // Why writing to `out` failed, once it has ("No space left on device"); empty when unknown.
+  std::function<std::string()> outFailure = [] { return std::string(); };
   std::function<std::chrono::milliseconds()> now = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());

@@ -151,7 +151,7 @@ Wake HidDevice::Impl::WaitFor(short events, const Deadline& deadline) {
     std::lock_guard lock(mutex);
     if (cancelled) return Wake::Cancelled;
     // Made for the first wait: a handle whose transfers never wait needs none.
-    if (!cancelFd.Valid()) cancelFd = linux_backend::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!cancelFd.Valid()) cancelFd = linux_backend::AboveStandardStreams(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!cancelFd.Valid()) return Wake::Refused;
     cancel = cancelFd.Get();
   }

@@ -26,8 +26,8 @@ bool IsHidrawName(const std::string& name) { return name.rfind("hidraw", 0) == 0
 
 std::unique_ptr<HotplugMonitor> HotplugMonitor::Start(std::filesystem::path devDir,
                                                       Callback callback) {
-  UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  UniqueFd stop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  UniqueFd inotify = AboveStandardStreams(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  UniqueFd stop = AboveStandardStreams(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!inotify.Valid() || !stop.Valid()) return nullptr;
   if (::inotify_add_watch(inotify.Get(), devDir.c_str(), kWatchMask) < 0) return nullptr;
   std::unique_ptr<HotplugMonitor> monitor(

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace VexoLib::platform::linux_backend {
 
@@ -30,8 +31,9 @@ OpenedNode OpenNode(const std::string& path, int mode) {
   do {
     fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {UniqueFd(), OpenErrorFromErrno(errno)};
-  return {UniqueFd(fd), HidOpenError::None};
+  UniqueFd node = AboveStandardStreams(fd);
+  if (!node.Valid()) return {UniqueFd(), OpenErrorFromErrno(errno)};
+  return {std::move(node), HidOpenError::None};
 }
 
 }  // namespace VexoLib::platform::linux_backend

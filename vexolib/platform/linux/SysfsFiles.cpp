@@ -46,7 +46,7 @@ std::optional<std::uint32_t> Parse(std::string_view text, std::uint32_t base,
 
 std::optional<std::string> ReadAttribute(const std::string& file) {
   // Non-blocking, so that a FIFO planted in a tree cannot hold the enumeration up.
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  UniqueFd fd = AboveStandardStreams(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.Valid()) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

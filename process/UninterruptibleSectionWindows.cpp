@@ -9,7 +9,7 @@
 
 #include "UninterruptibleSection.h"
 
-namespace TiloUpdate {
+namespace Process {
 
 namespace {
 
@@ -73,17 +73,24 @@ class UninterruptibleSection::Open {
   }
 
   ~Open() {
+    // As the system's handler would have done when the request came.
+    if (Release()) ExitProcess(kInterruptedStatus);
+  }
+
+  // Takes the handler away; whether a request came. The first call does it, later ones give
+  // what the first found.
+  bool Release() {
+    if (released_) return requested_;
+    released_ = true;
     SetConsoleCtrlHandler(OnControl, FALSE);
-    bool requested = false;
     {
       const std::lock_guard lock(gMutex);
       gOpen = false;
       gNotice = nullptr;
-      requested = gRequested;
+      requested_ = gRequested;
     }
     gClosed.notify_all();
-    // As the system's handler would have done when the request came.
-    if (requested) ExitProcess(kInterruptedStatus);
+    return requested_;
   }
 
   Open(const Open&) = delete;
@@ -93,6 +100,8 @@ class UninterruptibleSection::Open {
 
  private:
   Notice notice_;
+  bool released_ = false;
+  bool requested_ = false;
 };
 
 UninterruptibleSection::UninterruptibleSection(Notice notice) {
@@ -105,10 +114,15 @@ UninterruptibleSection::UninterruptibleSection(Notice notice) {
   }
 }
 
+UninterruptibleSection::HeldRequest UninterruptibleSection::Release() {
+  if (!open_ || !open_->Release()) return {};
+  return {static_cast<long long>(kInterruptedStatus), "Ctrl-C"};
+}
+
 UninterruptibleSection::~UninterruptibleSection() {
   if (!open_) return;
   open_.reset();
   gSectionOpen.store(false);
 }
 
-}  // namespace TiloUpdate
+}  // namespace Process

@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "interrupt/UninterruptibleSection.h"
+#include "process/UninterruptibleSection.h"
 
-namespace TiloUpdate {
+namespace Process {
 namespace {
 
 using VexoLib::testing::RunInChild;
 
-void Say(const char* text) { VexoLib::testing::SayInChild(text); }
+void Say(std::string_view text) { VexoLib::testing::SayInChild(text); }
 
 UninterruptibleSection::Notice TestNotice() {
   return [] { return std::string("not now"); };
@@ -128,5 +128,48 @@ TEST(UninterruptibleSection, TheDispositionFromBeforeGetsTheDeferredSignal) {
   EXPECT_EQ(ending.out, "work done;earlier handler");
 }
 
+TEST(UninterruptibleSection, AContinueCancelsAHeldStop) {
+  const auto ending = RunInChild([] {
+    {
+      UninterruptibleSection section(TestNotice());
+      kill(getpid(), SIGTSTP);
+      kill(getpid(), SIGCONT);
+      Say("work done;");
+    }
+    Say("after");
+  });
+  EXPECT_EQ(ending.stoppedBy, 0) << "the stop was taken back before the section closed";
+  EXPECT_EQ(ending.exitCode, 0);
+  EXPECT_EQ(ending.out, "work done;after");
+  EXPECT_EQ(ending.err, "not now\n") << "the stop request was answered when it came";
+}
+
+TEST(UninterruptibleSection, ReleaseTellsTheHeldRequestAndLetsLaterOnesActAtOnce) {
+  const auto held = RunInChild([] {
+    {
+      UninterruptibleSection section(TestNotice());
+      kill(getpid(), SIGTERM);
+      kill(getpid(), SIGINT);
+      const auto request = section.Release();
+      Say(request.name + " " + std::to_string(request.exitStatus) + ";");
+      Say(section.Release().name + ";");
+    }
+    Say("after");
+  });
+  EXPECT_EQ(held.signal, SIGTERM) << "what was held still ends the process at the close";
+  EXPECT_EQ(held.out, "SIGTERM 143;SIGTERM;");
+
+  const auto later = RunInChild([] {
+    UninterruptibleSection section(TestNotice());
+    const auto request = section.Release();
+    Say(std::to_string(request.exitStatus) + "[" + request.name + "];");
+    kill(getpid(), SIGINT);
+    Say("not reached");
+  });
+  EXPECT_EQ(later.signal, SIGINT);
+  EXPECT_EQ(later.out, "0[];");
+  EXPECT_EQ(later.err, "");
+}
+
 }  // namespace
-}  // namespace TiloUpdate
+}  // namespace Process

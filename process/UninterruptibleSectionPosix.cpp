@@ -10,17 +10,21 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "UninterruptibleSection.h"
 
-namespace TiloUpdate {
+namespace Process {
 
 namespace {
 
 constexpr int kHeld = SIGTSTP;
-constexpr std::array kCaught{SIGINT, SIGTERM, SIGHUP, SIGQUIT, kHeld};
+// A continue cancels a stop that is still held: the user took the stop back (`kill -CONT`, a
+// job control's continue), and it is not applied at the close.
+constexpr int kContinue = SIGCONT;
+constexpr std::array kCaught{SIGINT, SIGTERM, SIGHUP, SIGQUIT, kHeld, kContinue};
 
 // The word a handler records into. The first deferred signal's number sits above the flags.
 constexpr unsigned kOpenFlag = 1U << 0;
@@ -45,6 +49,15 @@ extern "C" void OnRequest(int signal) {
   const int savedErrno = errno;
   unsigned state = gState.load();
   unsigned next = 0;
+  if (signal == kContinue) {
+    // Nothing to tell, and nothing to deliver once the section has closed: the process goes on
+    // either way.
+    while ((state & kOpenFlag) != 0 &&
+           !gState.compare_exchange_weak(state, state & ~kStopHeldFlag)) {
+    }
+    errno = savedErrno;
+    return;
+  }
   do {
     if ((state & kOpenFlag) == 0) break;
     next = state | kNoticeWantedFlag;
@@ -102,22 +115,30 @@ class UninterruptibleSection::Open {
   }
 
   ~Open() {
-    for (std::size_t i = 0; i < kCaught.size(); ++i) {
-      if (installed_.at(i)) sigaction(kCaught[i], &before_.at(i), nullptr);
-    }
-    // From here a handler still under way finds the section shut and re-raises its signal.
-    const unsigned state = gState.exchange(0);
-    closing_.store(true);
-    sem_post(&gWake);
-    notifier_.join();
-    // A request that came at the very end has not been told yet.
-    if ((state & kNoticeWantedFlag) != 0) Tell();
-
+    const unsigned state = Release();
     // The first termination request ends the process as it would have at once; a held stop
     // then no longer matters. The disposition from before decides, the terminal's restoring
     // handler included.
     if (FirstDeferred(state) != 0) raise(FirstDeferred(state));
     if ((state & kStopHeldFlag) != 0) raise(kHeld);
+  }
+
+  // Puts the dispositions from before back and takes what was held; the first call does it,
+  // later ones give what the first took.
+  unsigned Release() {
+    if (released_) return held_;
+    released_ = true;
+    for (std::size_t i = 0; i < kCaught.size(); ++i) {
+      if (installed_.at(i)) sigaction(kCaught[i], &before_.at(i), nullptr);
+    }
+    // From here a handler still under way finds the section shut and re-raises its signal.
+    held_ = gState.exchange(0);
+    closing_.store(true);
+    sem_post(&gWake);
+    notifier_.join();
+    // A request that came at the very end has not been told yet.
+    if ((held_ & kNoticeWantedFlag) != 0) Tell();
+    return held_;
   }
 
   Open(const Open&) = delete;
@@ -153,6 +174,8 @@ class UninterruptibleSection::Open {
   std::array<bool, kCaught.size()> installed_{};
   std::atomic<bool> closing_{false};
   bool told_ = false;  // the notifier's until it is joined, the close's after
+  bool released_ = false;
+  unsigned held_ = 0;
   std::thread notifier_;
 };
 
@@ -166,10 +189,19 @@ UninterruptibleSection::UninterruptibleSection(Notice notice) {
   }
 }
 
+UninterruptibleSection::HeldRequest UninterruptibleSection::Release() {
+  if (!open_) return {};
+  const int signal = FirstDeferred(open_->Release());
+  if (signal == 0) return {};
+  const char* name = sigabbrev_np(signal);
+  // As a shell reports a process that a signal ended.
+  return {128 + signal, std::string("SIG") + (name != nullptr ? name : std::to_string(signal).c_str())};
+}
+
 UninterruptibleSection::~UninterruptibleSection() {
   if (!open_) return;
   open_.reset();
   gSectionOpen.store(false);
 }
 
-}  // namespace TiloUpdate
+}  // namespace Process

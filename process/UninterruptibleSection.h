@@ -10,7 +10,7 @@
 // disposition it had before the section, so it ends the process as it would have then, through
 // the handler that restores the terminal where one is installed; a held stop is then moot.
 // Without a deferred signal, a held SIGTSTP stops the process at the close, and the caller goes
-// on when the process is continued.
+// on when the process is continued; a SIGCONT that comes while the stop is held cancels it.
 //
 // Windows: Ctrl-C, Ctrl-Break and the closing of the console window, through a console control
 // handler; see the Windows source for what Windows allows on a close.
@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace TiloUpdate {
+namespace Process {
 
 class UninterruptibleSection {
  public:
@@ -34,6 +34,18 @@ class UninterruptibleSection {
   // Closes the section, and so may end or stop the process.
   ~UninterruptibleSection();
 
+  // A termination request held so far: the exit status the process ends with at the close
+  // (POSIX: 128 + the signal, as a shell tells it; Windows: STATUS_CONTROL_C_EXIT), and the
+  // request's name ("SIGTERM", "Ctrl-C"). Zero and empty when there is none.
+  struct HeldRequest {
+    long long exitStatus = 0;
+    std::string name;
+  };
+  // Stops holding: from now on requests act at once, as after the close, while what was held
+  // until now still takes effect at the close. So a program can tell how it is about to end,
+  // and be right: a request that comes while it tells acts at once. Later calls give the same.
+  HeldRequest Release();
+
   UninterruptibleSection(const UninterruptibleSection&) = delete;
   UninterruptibleSection& operator=(const UninterruptibleSection&) = delete;
   UninterruptibleSection(UninterruptibleSection&&) = delete;
@@ -44,4 +56,4 @@ class UninterruptibleSection {
   std::unique_ptr<Open> open_;  // none for a section inside another
 };
 
-}  // namespace TiloUpdate
+}  // namespace Process
