@@ -63,5 +63,21 @@ TEST_F(OneUpdateAtATime, ARunHoldsTheBridgeUntilItEndsAndItsOwnProcessGoesOn) {
   EXPECT_FALSE(world.ClaimedByThisProcess(id)) << "let go at the run's end";
 }
 
+// Two programs started together both find the bridge free at Init; the one whose run comes
+// second finds it taken and says why, having sent nothing.
+TEST_F(OneUpdateAtATime, ARunThatFindsTheBridgeTakenSinceInitFailsAndTellsItInUse) {
+  const auto id = world.PlugVexo(vexo);
+  ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
+  ASSERT_FALSE(device.IsDeviceInUse());
+  ASSERT_TRUE(device.OpenTiloHEXFile(HexCode::Lines));
+  const std::size_t queried = vexo->Received().size();
+  world.ClaimForAnotherProcess(id, true);
+  world.ClearDebugOutput();
+  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(world.DebugOutput(), (std::vector<std::string>{"\nUPDATE STARTED\n", "\nUPDATE FAILED\n"}));
+  EXPECT_TRUE(device.IsDeviceInUse());
+  EXPECT_EQ(vexo->Received().size(), queried) << "nothing sent after Init's query";
+}
+
 }  // namespace
 }  // namespace VexoLib::testing

@@ -97,6 +97,10 @@ const Path kPaths[] = {
      {"construct", "Init", "Final"}},
     {"Completed", {true, true, 0, ""}, {"UPDATE IN PROGRESS...", "UPDATE COMPLETED"}, 0, kAll},
     {"ProgrammingFailed", {true, true, -1, ""}, {"UPDATE IN PROGRESS...", "UPDATE ERROR"}, -2, kAll},
+    // Another program's run took the bridge between this Init and this run.
+    {"TakenBeforeTheRun", {true, true, -1, "", true},
+     {"UPDATE IN PROGRESS...", "UPDATE ERROR", "notice: the bridge is in use by another program"}, -2,
+     kAll},
     {"Refused", {true, true, 1, ""}, {"UPDATE IN PROGRESS...", "UPDATE ERROR"}, -2, kAll},
     {"ImageDoesNotLoad", {true, false, 0, ""}, {"UPDATE IN PROGRESS...", "UPDATE ERROR"}, -2,
      {"construct", "Init", "OpenTiloHEXFile", "Final"}},

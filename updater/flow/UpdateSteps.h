@@ -47,6 +47,8 @@ int Update(Console& console, Device& device, std::optional<UninterruptibleSectio
     return 0;
   }
   console.WriteLine("UPDATE ERROR");
+  // Another program's run took the bridge after Init: nothing was sent to the unit.
+  if (device.IsDeviceInUse()) console.WriteNotice(kInUseNotice);
   return -2;
 }
 

@@ -63,6 +63,9 @@ struct VexoDevice::State {
   HandlerList<NewNotificationEventHandler> OnNewNotification;
   HandlerList<MessageReceivedEventHandler> OnMessageReceived;
   std::string device_id;
+  // Set by InitAt: the one interface discovery may take (its path as the system lists it);
+  // empty after Init, which takes the first that matches device_id.
+  std::string chosen_path;
   std::atomic<bool> is_device_attached{false};
   std::string fw_version;
   std::atomic<std::int32_t> AttachedState{0};

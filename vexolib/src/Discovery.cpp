@@ -13,9 +13,10 @@ namespace {
 
 std::int32_t Search(State& d) {
   const std::string wanted = LowerInvariant(d.device_id);
-  // Of several matching interfaces the first the system lists wins; an empty identifier
-  // matches the first interface of all.
+  // Of several matching interfaces the first the system lists wins, unless InitAt chose one;
+  // an empty identifier matches the first interface of all.
   for (const auto& iface : platform::EnumerateHidInterfaces()) {
+    if (!d.chosen_path.empty() && iface.path != d.chosen_path) continue;
     if (!FirstHardwareIdContains(iface, wanted)) continue;
     // A new record: a thread that still opens the one it replaces keeps that one.
     d.DetailedInterfaceDataStructure = std::make_shared<const std::string>(iface.path);

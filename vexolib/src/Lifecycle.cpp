@@ -1,6 +1,7 @@
 // Init with its attach decision, Final, and the removal and attach hooks.
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #include "Codes.h"
 #include "DeviceOps.h"
@@ -54,8 +55,10 @@ Decision DecideAfterQuery(bool queryOk, std::int32_t runMode) {
   return Decision::Attached;
 }
 
-bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
-  State& d = *d_;
+namespace {
+
+// Init and InitAt: `path` empty for Init.
+bool InitFor(State& d, const std::string& uuid, const std::string& path, WindowHandle parent) {
   d.ReadRequestThread.Clear();
   d.WriteRequestThread.Clear();
   d.TiloProgramThread.Clear();
@@ -64,6 +67,7 @@ bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
   d.lastNonBlockingRun.Set(nullptr);
   d.DevLastErr = kNoError;
   d.device_id = uuid;
+  d.chosen_path = path;
   d.container_control = parent;
   d.is_device_attached = false;
   d.AttachedState = 0;
@@ -87,6 +91,18 @@ bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
   Apply(d, Examine(d));
   StartSupervision(d);
   return d.AttachedState == 1;
+}
+
+}  // namespace
+
+bool VexoDevice::Init(const std::string& uuid, WindowHandle parent) {
+  return InitFor(*d_, uuid, {}, parent);
+}
+
+bool VexoDevice::InitAt(const std::string& uuid, const std::string& path, WindowHandle parent) {
+  // An empty path would be no choice at all: Init's first match.
+  if (path.empty()) throw std::invalid_argument("InitAt: no path given");
+  return InitFor(*d_, uuid, path, parent);
 }
 
 bool VexoDevice::Final() {

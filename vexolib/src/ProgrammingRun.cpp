@@ -136,7 +136,12 @@ Ending Converse(State& d, const RunInputs& in) {
 // cannot be opened either, and the run's opens then show that as before.
 Ending ClaimAndConverse(State& d, const RunInputs& in) {
   const auto claimed = platform::ClaimHidInterface(PathOf(in.record));
-  if (claimed.error == platform::HidOpenError::Busy) return Ending::Failed;
+  if (claimed.error == platform::HidOpenError::Busy) {
+    // Another program's run took the device after this object's Init found it free: told as
+    // Init tells it, so that the host can say why its run failed.
+    in.control->Publish([&] { d.deviceInUse = true; });
+    return Ending::Failed;
+  }
   return Converse(d, in);
 }
 

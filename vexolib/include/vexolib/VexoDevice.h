@@ -48,6 +48,11 @@ class VEXOLIB_API VexoDevice : public Component {
   // Finds the device, test-opens it, asks it for its target information; true when it is
   // attached and runs its application. DeviceLastError tells why not.
   bool Init(const std::string& uuid, WindowHandle parent);
+  // The same for one chosen interface, when several bridges are attached: only the interface
+  // at `path` (as the system lists it, see <vexolib/BridgeSurvey.h>) is taken, and only while
+  // its first hardware ID contains `uuid`; DeviceChange keeps to it too. A path that is not
+  // listed is a device not found. Throws std::invalid_argument for an empty path.
+  bool InitAt(const std::string& uuid, const std::string& path, WindowHandle parent);
   // Stops the supervision worker and releases the memory image. Always true.
   bool Final();
 
@@ -88,8 +93,9 @@ class VEXOLIB_API VexoDevice : public Component {
   [[nodiscard]] std::string DEVICE_ID() const;
   [[nodiscard]] bool IsDeviceAttached() const;
   // True when the last Init or DeviceChange found the device held by another program's
-  // programming run (Init then returns false with DeviceLastError 2); that program's update
-  // is not disturbed.
+  // programming run (Init then returns false with DeviceLastError 2), or when a programming
+  // run of this object found it so as it began (the run then fails without sending anything);
+  // that program's update is not disturbed.
   [[nodiscard]] bool IsDeviceInUse() const;
   // Reads and clears the last error code.
   std::int32_t DeviceLastError();
