@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "HexCode.h"
+#include "HexLoader.h"
 #include "HexText.h"
+#include "MemoryRegion.h"
 #include "vexolib/HexFileCheck.h"
 
 namespace {
@@ -37,6 +39,8 @@ struct Row {
   std::size_t below;
   std::size_t above;
   std::size_t packets;
+  std::size_t endLine = 0;   // where the end-of-file record is; 0: none
+  std::size_t afterEnd = 0;  // the first line after it with text; 0: none
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
@@ -45,7 +49,7 @@ const std::vector<Row> kRows = {
     {"InsideBelowAndAbove",
      Join({Data(0x0000, Bytes(8)), Data(0x4000, Bytes(4)), Data(0x4002, Bytes(4)), Upper(0x0003),
            Data(0x0000, Bytes(2)), kEndOfFile}),
-     true, 6, 0, "", 6, 1, 1, 1},
+     true, 6, 0, "", 6, 1, 1, 1, 6},
     {"TwoPacketsWithAGap",
      Join({Data(0x4000, {0x00}), Data(0x4000 + 52 * 10, {0x00})}), true, 2, 0, "", 2, 0, 0, 2},
     {"BlankBytesAreStoredButSendNothing", Join({Data(0x4000, {0xFF, 0xFF})}), true, 1, 0, "", 2, 0,
@@ -57,7 +61,18 @@ const std::vector<Row> kRows = {
     {"ParseError", Join({Data(0x4000, {1}), ":10400000AABB"}, "\r\n"), false, 2, 2,
      "record too short: 42 characters after the colon needed, 12 present", 1, 0, 0, 1},
     {"LinesAfterTheEndAreNotRead", Join({kEndOfFile, ":zz", Data(0x4000, {1})}), true, 1, 0, "", 0,
-     0, 0, 0},
+     0, 0, 0, 1, 2},
+    // A download that stopped half-way loads as far as it goes, and says so by the missing end.
+    {"CutShortWithoutItsEnd", Join({Data(0x4000, {1}), Data(0x4010, {2})}), true, 2, 0, "", 2, 0, 0,
+     1, 0},
+    {"CutShortInsideARecord", Join({Data(0x4000, {1})}) + ":0540", false, 2, 2, "record too short",
+     1, 0, 0, 1, 0},
+    {"TextAfterTheEndIsFoundAcrossBlankLines",
+     Join({Data(0x4000, {1}), kEndOfFile, "", " \t", Data(0x4010, {2})}, "\r\n"), true, 2, 0, "", 1, 0, 0,
+     1, 2, 5},
+    {"OnlyWhiteSpaceAfterTheEnd", Join({kEndOfFile, "", " \t", "\r"}), true, 1, 0, "", 0, 0, 0, 0, 1, 0},
+    {"ALineLongerThanAnyRecordCanBe", Join({Data(0x4000, {1}), ":" + std::string(2000, '0')}), false,
+     2, 2, "longer than any Intel HEX record can be (more than 1024 characters)", 1, 0, 0, 1, 0},
 };
 
 class CheckRows : public testing::TestWithParam<Row> {};
@@ -76,6 +91,8 @@ TEST_P(CheckRows, ReportWhatTheLoaderMadeOfTheText) {
   EXPECT_EQ(c.recordsBelowRegion, r.below);
   EXPECT_EQ(c.recordsAboveRegion, r.above);
   EXPECT_EQ(c.programPackets, r.packets);
+  EXPECT_EQ(c.endOfFileLine, r.endLine);
+  EXPECT_EQ(c.lineAfterEnd, r.afterEnd);
   EXPECT_EQ(c.packetAt.size(), 2836U) << "every packet position of the region";
   EXPECT_EQ(static_cast<std::size_t>(std::count(c.packetAt.begin(), c.packetAt.end(), true)),
             c.programPackets);
@@ -97,6 +114,59 @@ TEST(HexFileCheck, TheTestImageCoversWhatItsUpdateSends) {
   for (std::size_t i = 0; i < c.packetAt.size(); ++i) {
     ASSERT_EQ(c.packetAt[i], i < 725) << "position " << i;
   }
+  EXPECT_EQ(c.endOfFileLine, 2378U);
+
+  // The image the check made is the one the loader makes.
+  const auto region = VexoLib::_MEMORY_REGION::Make(VexoLib::kTiloRegionType, VexoLib::kTiloRegionStart,
+                                                     VexoLib::kTiloRegionSize);
+  std::vector<std::uint8_t> loaded(c.image.size(), VexoLib::kBlankByte);
+  std::ostringstream errors;
+  ASSERT_TRUE(VexoLib::LoadIntelHex(HexCode::Lines, region, loaded, errors));
+  EXPECT_EQ(c.image.size(), 147456U);
+  EXPECT_TRUE(c.image == loaded);
+}
+
+// Text that never ends, as /dev/zero gives it: `lead`, then `fill` for ever; it counts what the
+// reader takes.
+class EndlessText : public std::streambuf {
+ public:
+  EndlessText(char lead, char fill) : lead_(lead), fill_(fill) {}
+  std::size_t taken = 0;
+
+ protected:
+  int_type underflow() override {
+    // One block a call: the reader asks for more only when it wants more.
+    block_.assign(4096, fill_);
+    if (taken == 0) block_[0] = lead_;
+    taken += block_.size();
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  char lead_;
+  char fill_;
+  std::string block_;
+};
+
+// Refused at once: a file of NUL bytes, and a line that goes on beyond any record, are not read
+// to their end (which /dev/zero does not have).
+TEST(HexFileCheck, EndlessTextIsRefusedWithoutReadingItToItsEnd) {
+  EndlessText zeros('\0', '\0');
+  std::istream nul(&zeros);
+  const VexoLib::HexFileCheck a = VexoLib::CheckTiloHEXFile(nul);
+  EXPECT_FALSE(a.loaded);
+  EXPECT_EQ(a.badLine, 1U);
+  EXPECT_EQ(a.problem, "the line does not begin with ':'");
+  EXPECT_LE(zeros.taken, VexoLib::kHexBlockSize + 4096);
+
+  EndlessText digits(':', '0');
+  std::istream line(&digits);
+  const VexoLib::HexFileCheck b = VexoLib::CheckTiloHEXFile(line);
+  EXPECT_FALSE(b.loaded);
+  EXPECT_EQ(b.badLine, 1U);
+  EXPECT_NE(b.problem.find("longer than any Intel HEX record"), std::string::npos) << b.problem;
+  EXPECT_LE(digits.taken, VexoLib::kHexBlockSize + 4096);
 }
 
 }  // namespace

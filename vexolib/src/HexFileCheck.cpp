@@ -2,6 +2,7 @@
 #include "vexolib/HexFileCheck.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "HexLoader.h"
@@ -19,7 +20,13 @@ HexFileCheck CheckTiloHEXFile(std::istream& text) {
   HexLineLoader loader(region, image);
   loader.MarkStores(stored);
   HexFileCheck check;
-  check.lines = ReadHexLines(text, loader);
+  HexReadOptions options;
+  options.longestLine = kLongestCheckedLine;
+  options.lookPastEnd = true;
+  const HexReading reading = ReadHexText(text, loader, options);
+  check.lines = reading.lines;
+  check.lineAfterEnd = reading.lineAfterEnd;
+  check.endOfFileLine = loader.EndOfFileLine();
   check.loaded = !loader.Failed();
   if (!check.loaded) {
     check.badLine = loader.BadLine();
@@ -35,6 +42,7 @@ HexFileCheck CheckTiloHEXFile(std::istream& text) {
   while (!walk.Done()) check.packetAt.push_back(!walk.Build(packet));
   check.programPackets =
       static_cast<std::size_t>(std::count(check.packetAt.begin(), check.packetAt.end(), true));
+  check.image = std::move(image);
   return check;
 }
 

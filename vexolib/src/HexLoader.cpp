@@ -207,6 +207,13 @@ void HexLineLoader::Unreadable(std::size_t number) {
   Fail(HexFault::Unreadable, number);
 }
 
+void HexLineLoader::TooLong(std::size_t number, std::size_t limit) {
+  if (ended_) return;
+  message_ = "the line is longer than any Intel HEX record can be (more than " +
+             std::to_string(limit) + " characters)";
+  Fail(HexFault::TooLong, number);
+}
+
 bool HexLineLoader::Line(std::string_view line, std::size_t number) {
   return TrimmedLine(Trim(line), number);
 }
@@ -252,6 +259,7 @@ bool HexLineLoader::TrimmedLine(std::string_view line, std::size_t number) {
     }
     case kEndOfFile:
       ended_ = true;
+      endOfFileLine_ = number;
       return false;
     case kExtendedLinearAddress:
       if (!parser.Number32(r.dataDigits, upper_)) return Fail(HexFault::Parse, number);

@@ -30,6 +30,7 @@ enum class HexFault {
   Checksum,    // the checksum does not match
   Parse,       // a field is not a number, does not fit, or the line is too short
   Unreadable,  // the text could not be read any further (the stream form only)
+  TooLong,     // longer than a limit the reader was given (the file check only)
 };
 
 // The rules of Intel HEX applied to one line after another: the loader the array form and the
@@ -46,6 +47,8 @@ class HexLineLoader {
   bool TrimmedLine(std::string_view line, std::size_t number);
   // The text ended unread at line `number`.
   void Unreadable(std::size_t number);
+  // Line `number` is longer than `limit` characters, a limit that a reader sets.
+  void TooLong(std::size_t number, std::size_t limit);
 
   // Every image byte a data record stores gets 1 in `marks` (as long as the image) from now on.
   void MarkStores(std::span<std::uint8_t> marks) { marks_ = marks; }
@@ -53,6 +56,8 @@ class HexLineLoader {
   [[nodiscard]] bool Failed() const { return fault_ != HexFault::None; }
   [[nodiscard]] HexFault Fault() const { return fault_; }
   [[nodiscard]] std::size_t BadLine() const { return badLine_; }
+  // The line of the end-of-file record that ended the load; 0 while none has.
+  [[nodiscard]] std::size_t EndOfFileLine() const { return endOfFileLine_; }
   // The text of a parse error as the device form prints it after "Intel HEX line N: ", or a
   // description of the other faults.
   [[nodiscard]] const std::string& Message() const { return message_; }
@@ -84,20 +89,39 @@ class HexLineLoader {
   bool ended_ = false;
   HexFault fault_ = HexFault::None;
   std::size_t badLine_ = 0;
+  std::size_t endOfFileLine_ = 0;
   std::string message_;
   std::size_t recordsBelow_ = 0;
   std::size_t recordsAbove_ = 0;
   Record record_;  // kept from line to line: its data field need not be cleared for each
 };
 
-// Reads `text` one line at a time into `loader` until the text or the load ends; returns the
-// number of lines read. A line ends at LF, CR LF or a lone CR. No more of a line is held than
-// the rules read (kLongestRecord characters after its leading white space, and one block of
-// the text), so a line of any length costs no more memory than a short one. Tests choose small
-// blocks, so that lines cross from one block into the next.
+// Reads `text` one line at a time into `loader` until the text or the load ends. A line ends at
+// LF, CR LF or a lone CR. No more of a line is held than the rules read (kLongestRecord
+// characters after its leading white space, and one block of the text), so a line of any
+// length costs no more memory than a short one; and a line whose first character other than
+// white space is not ':' is not read beyond it, since the load ends there whatever follows.
 inline constexpr std::size_t kHexBlockSize = std::size_t{64} * 1024;
-std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader,
-                         std::size_t blockSize = kHexBlockSize);
+struct HexReadOptions {
+  // Tests choose small blocks, so that lines cross from one block into the next.
+  std::size_t blockSize = kHexBlockSize;
+  // Non-zero: a line of more characters than this ends the load as TooLong once that many
+  // have been read, rather than being read to its end.
+  std::size_t longestLine = 0;
+  // After an end-of-file record, look on for the first line that holds anything but white
+  // space (reading no further than that).
+  bool lookPastEnd = false;
+};
+struct HexReading {
+  std::size_t lines = 0;         // lines handed to the loader
+  std::size_t lineAfterEnd = 0;  // with lookPastEnd: that line's number, 0 when there is none
+};
+HexReading ReadHexText(std::istream& text, HexLineLoader& loader, const HexReadOptions& options);
+// The loader's reading: the number of lines read.
+inline std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader,
+                                std::size_t blockSize = kHexBlockSize) {
+  return ReadHexText(text, loader, {blockSize, 0, false}).lines;
+}
 
 // Loads `code` (one record per element) into `image`, which mirrors `region`. Returns false at
 // the first bad line; what earlier lines stored stays. A parse error also writes one line with

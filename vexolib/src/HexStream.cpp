@@ -4,6 +4,7 @@
 // text or any of its lines is.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ class PieceByPieceLine {
   PieceByPieceLine() { kept_.reserve(kLongestRecord); }
 
   void Add(std::string_view piece) {
+    length_ += piece.size();
     for (const char c : piece) {
       if (kept_.size() < kLongestRecord) {
         if (!kept_.empty() || !IsHexSpace(c)) kept_ += c;
@@ -49,28 +51,71 @@ class PieceByPieceLine {
     return line;
   }
 
+  // The load ends at this line whatever the rest of it holds: its first character other than
+  // white space is not the record's colon.
+  [[nodiscard]] bool Decided() const { return !kept_.empty() && kept_.front() != ':'; }
+  // Characters added so far, white space included.
+  [[nodiscard]] std::size_t Length() const { return length_; }
+
   void Clear() {
     kept_.clear();
     textBeyond_ = false;
+    length_ = 0;
   }
 
  private:
   std::string kept_;
   bool textBeyond_ = false;
+  std::size_t length_ = 0;
+};
+
+// The text after an end-of-file record, looked through for the first line that holds anything
+// but white space, counting lines as the reader does.
+class TextAfterEnd {
+ public:
+  // `endLine` is the record's line; `endedByCr`: its line ended at a CR, whose LF may follow.
+  TextAfterEnd(std::size_t endLine, bool endedByCr) : line_(endLine + 1), afterCr_(endedByCr) {}
+
+  // True once such a line is found in [p, end); Line() is then its number.
+  bool Scan(const char* p, const char* end) {
+    for (; p < end; ++p) {
+      const char c = *p;
+      if (c == '\n') {
+        if (!afterCr_) ++line_;
+        afterCr_ = false;
+      } else if (c == '\r') {
+        ++line_;
+        afterCr_ = true;
+      } else {
+        afterCr_ = false;
+        if (!IsHexSpace(c)) return true;
+      }
+    }
+    return false;
+  }
+  [[nodiscard]] std::size_t Line() const { return line_; }
+
+ private:
+  std::size_t line_;
+  bool afterCr_;
 };
 
 }  // namespace
 
-std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader, std::size_t blockSize) {
-  std::size_t number = 0;  // lines handed over
+HexReading ReadHexText(std::istream& text, HexLineLoader& loader, const HexReadOptions& options) {
+  HexReading reading;
+  std::size_t& number = reading.lines;  // lines handed over
   if (text.fail()) {
     loader.Unreadable(1);
-    return number;
+    return reading;
   }
-  std::vector<char> block(std::max<std::size_t>(blockSize, 1));
+  const std::size_t limit = options.longestLine;
+  const auto tooLong = [limit](std::size_t length) { return limit != 0 && length > limit; };
+  std::vector<char> block(std::max<std::size_t>(options.blockSize, 1));
   PieceByPieceLine crossing;
   bool inCrossing = false;  // the current line began in an earlier block
   bool afterCr = false;     // the last block ended with CR: an LF that follows belongs to it
+  std::optional<TextAfterEnd> after;  // past the end-of-file record, when asked to look there
 
   for (;;) {
     text.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -78,6 +123,13 @@ std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader, std::size_t 
     if (got <= 0) break;
     const char* p = block.data();
     const char* const end = p + got;
+    if (after) {
+      if (after->Scan(p, end)) {
+        reading.lineAfterEnd = after->Line();
+        return reading;
+      }
+      continue;
+    }
     if (afterCr && *p == '\n') ++p;
     afterCr = false;
 
@@ -86,19 +138,44 @@ std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader, std::size_t 
       if (lineEnd == end) {
         crossing.Add({p, static_cast<std::size_t>(end - p)});
         inCrossing = true;
+        // Reading on would only find the line's end: a file of NUL bytes ends here.
+        if (crossing.Decided()) {
+          loader.TrimmedLine(crossing.Trimmed(), ++number);
+          return reading;
+        }
+        if (tooLong(crossing.Length())) {
+          loader.TooLong(++number, limit);
+          return reading;
+        }
         break;
       }
       ++number;
       bool more = false;
       if (inCrossing) {
         crossing.Add({p, static_cast<std::size_t>(lineEnd - p)});
+        if (tooLong(crossing.Length())) {
+          loader.TooLong(number, limit);
+          return reading;
+        }
         more = loader.TrimmedLine(crossing.Trimmed(), number);
         crossing.Clear();
         inCrossing = false;
       } else {
+        if (tooLong(static_cast<std::size_t>(lineEnd - p))) {
+          loader.TooLong(number, limit);
+          return reading;
+        }
         more = loader.Line({p, static_cast<std::size_t>(lineEnd - p)}, number);
       }
-      if (!more) return number;
+      if (!more) {
+        if (!options.lookPastEnd || loader.Failed()) return reading;
+        after.emplace(number, *lineEnd == '\r');
+        if (after->Scan(lineEnd + 1, end)) {
+          reading.lineAfterEnd = after->Line();
+          return reading;
+        }
+        break;
+      }
       p = lineEnd + 1;
       if (*lineEnd == '\r') {
         if (p == end) {
@@ -110,12 +187,14 @@ std::size_t ReadHexLines(std::istream& text, HexLineLoader& loader, std::size_t 
     }
   }
 
+  // Nothing but white space after the end-of-file record.
+  if (after) return reading;
   if (text.bad()) {
     loader.Unreadable(number + 1);
-    return number;
+    return reading;
   }
   if (inCrossing) loader.TrimmedLine(crossing.Trimmed(), ++number);
-  return number;
+  return reading;
 }
 
 }  // namespace VexoLib
