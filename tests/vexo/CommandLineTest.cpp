@@ -19,6 +19,7 @@ struct Line {
   std::string file{};
   bool yes = false;
   std::vector<std::string> bytes{};
+  std::string path{};
 };
 
 const std::vector<Line> kLines = {
@@ -40,6 +41,11 @@ const std::vector<Line> kLines = {
     {{"list", "--bogus"}, 2},
     {{"erase"}, 2},
     {{"--id"}, 2},
+    {{"--id", "", "list"}, 2},
+    {{"info", "--id="}, 2},
+    {{"--path", "/dev/hidraw4", "flash", "a.hex"}, -1, Command::Flash, false, kDefaultId, "a.hex",
+     false, {}, "/dev/hidraw4"},
+    {{"ping", "--path", ""}, 2},
 };
 
 TEST(CommandLine, ReadsEachLineOrEndsWithItsCode) {
@@ -67,12 +73,13 @@ TEST(CommandLine, ReadsEachLineOrEndsWithItsCode) {
     EXPECT_EQ(inv.file, line.file);
     EXPECT_EQ(inv.yes, line.yes);
     EXPECT_EQ(inv.bytes, line.bytes);
+    EXPECT_EQ(inv.path, line.path);
   }
 }
 
 TEST(CommandLine, HelpForTheToolAndEachCommandAndTheVersionEndWith0) {
   const std::vector<std::pair<std::vector<const char*>, std::vector<std::string>>> asks = {
-      {{"--help"}, {"list", "info", "flash", "monitor", "ping", "send", "--json", "--id", "Exit codes"}},
+      {{"--help"}, {"list", "info", "flash", "monitor", "ping", "send", "--json", "--id", "--path", "Exit codes"}},
       {{"flash", "--help"}, {"FILE", "--yes", "Exit codes"}},
       {{"send", "-h"}, {"HEXBYTES"}},
       {{"--version"}, {"vexo 1.1.0"}},

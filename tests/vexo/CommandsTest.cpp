@@ -2,6 +2,7 @@
 // its exit code for each state of the bridge.
 #include <functional>
 
+#include "TiloUnit.h"
 #include "ToolRun.h"
 
 namespace VexoLib::testing {
@@ -186,6 +187,56 @@ TEST_F(Commands, AnEnumerationThatFailsIsAnError) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.Json()["result"], "error");
   EXPECT_EQ(run.Json()["message"], "no SetupAPI");
+}
+
+// Two bridges of one kind: a command that acts on one bridge does not take the first the system
+// lists. It names the candidates and touches neither until --path chooses one.
+TEST_F(Commands, WithTwoBridgesEachCommandAsksForAChoiceAndTouchesNothing) {
+  world.Plug(sim::VexoInterface(vexo, "first"));
+  auto second = std::make_shared<emulator::VexoBridge>();
+  world.Plug(sim::VexoInterface(second, "second"));
+  const std::string file = File("one.hex", ":0140000001BE\n:00000001FF\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"info"}, {"ping"}, {"send", "cc"}, {"flash", "--yes", file}}) {
+    std::vector<std::string> json = args;
+    json.push_back("--json");
+    const ToolRun run = Run(json);
+    EXPECT_EQ(run.code, 10) << args[0];
+    EXPECT_EQ(run.Json()["result"], "several-bridges") << args[0];
+    EXPECT_EQ(run.Json()["candidates"],
+              nlohmann::json::parse(R"([{"path": "first", "hardwareId": "HID\\VID_04D8&PID_F1C5&REV_0100"},
+                                        {"path": "second", "hardwareId": "HID\\VID_04D8&PID_F1C5&REV_0100"}])"))
+        << args[0];
+    const ToolRun text = Run(args);
+    EXPECT_EQ(text.err, "vexo: 2 bridges match Vid_04d8&Pid_f1c5; choose one with --path: first, second\n")
+        << args[0];
+  }
+  const ToolRun monitor = Run({"monitor"});
+  EXPECT_EQ(monitor.code, 10);
+  EXPECT_TRUE(vexo->Received().empty() && second->Received().empty()) << "neither bridge was asked anything";
+
+  // --path chooses; a path that is not a matching bridge is no bridge.
+  const ToolRun info = Run({"info", "--path", "second", "--json"});
+  EXPECT_EQ(info.code, 0);
+  EXPECT_EQ(info.Json()["bridge"]["path"], "second");
+  EXPECT_EQ(Run({"--path", "second", "flash", "--yes", file}).code, 0);
+  EXPECT_EQ(second->Unit().PacketsProgrammed(), 1U);
+  EXPECT_TRUE(vexo->Received().empty()) << "the first bridge was never touched";
+  const ToolRun elsewhere = Run({"ping", "--path", "mouse"});
+  EXPECT_EQ(elsewhere.code, 3);
+  EXPECT_EQ(elsewhere.err, "vexo: no bridge that matches Vid_04d8&Pid_f1c5 is at mouse (bridges: first, second)\n");
+}
+
+// A result that never reached standard output is no success, however the command went.
+TEST_F(Commands, AStandardOutputThatTakesNothingIsAnError) {
+  world.PlugVexo(vexo);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"list"}, {"info", "--json"}}) {
+    const ToolRun run = Run(args, "", false, /*outputFails=*/true);
+    EXPECT_EQ(run.code, 1) << args[0];
+    EXPECT_EQ(run.err.substr(run.err.rfind("vexo: ")), "vexo: cannot write to standard output: disk full\n")
+        << args[0];
+  }
 }
 
 }  // namespace

@@ -2,7 +2,17 @@
 // image, a file with a few packets, bad files, a bridge that goes during the run and a user who
 // does not confirm.
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <vexolib/HexFileCheck.h>
+
+#include "flash/ImageAsHex.h"
 
 #include "HexText.h"
 #include "TiloUnit.h"
@@ -101,6 +111,15 @@ const BadFile kBadFiles[] = {
     {"ParseError", ":10400000AABB\n", ":1: record too short: 42 characters after the colon needed, 12 present", 1},
     {"NothingInTheRegion", Data(0x0000, Bytes(16)) + "\n" + kEndOfFile + "\n",
      " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF)", nullptr},
+    // A download that stopped: what it holds loads, but the unit would get half an image.
+    {"CutShort", Data(0x4000, Bytes(16)) + "\n" + Data(0x4010, Bytes(16)) + "\n",
+     ":2: the file ends without its end-of-file record (:00000001FF); it looks cut short", nullptr},
+    {"TextAfterTheEnd", Data(0x4000, Bytes(16)) + "\n" + kEndOfFile + "\n\n" + Data(0x4010, Bytes(16)) + "\n",
+     ":4: text follows the end-of-file record of line 2, which the unit would never get; is this "
+     "two files joined?",
+     nullptr},
+    {"Empty", "", " is empty", nullptr},
+    {"NulBytes", std::string(100000, '\0'), ":1: the line does not begin with ':'", 1},
 };
 
 class FlashBadFile : public Flash, public ::testing::WithParamInterface<BadFile> {};
@@ -153,7 +172,7 @@ TEST_F(Flash, ABridgeInUseIsNotTouched) {
 }
 
 TEST_F(Flash, ATerminalIsAskedFirst) {
-  const std::string file = File("image.hex", Data(0x4000, {1}) + "\n");
+  const std::string file = File("image.hex", Data(0x4000, {1}) + "\n" + kEndOfFile + "\n");
   for (const char* no : {"n\n", "\n", "", "yess\n"}) {
     const ToolRun run = Run({"flash", "--json", file}, no, true);
     EXPECT_EQ(run.code, 9) << no;
@@ -172,6 +191,76 @@ TEST_F(Flash, ATerminalIsAskedFirst) {
   const std::size_t frames = vexo->Unit().Frames().size();
   EXPECT_EQ(Run({"flash", "-y", file}, "", true).code, 0) << "--yes asks nothing";
   EXPECT_GT(vexo->Unit().Frames().size(), frames);
+}
+
+#if !defined(_WIN32)
+// The file is read once: from a pipe as from a disk, and the device object loads the bytes the
+// check accepted.
+TEST_F(Flash, AFileFromAPipeIsReadOnceAndFlashed) {
+  const std::string fifo = ::testing::TempDir() + "vexo_flash_fifo_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = TestImageText();
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+  const ToolRun run = Run({"flash", "--json", fifo});
+  writer.join();
+  std::remove(fifo.c_str());
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(Packets(), 725U);
+  std::istringstream again(text);
+  EXPECT_TRUE(vexo->Unit().Flash() == VexoLib::CheckTiloHEXFile(again).image) << "the unit holds the file's image";
+}
+#endif
+
+// Input that answers the confirmation, after another program's update has taken the bridge:
+// both programs found it free, and this one's run comes second.
+class TakenWhenAsked : public std::streambuf {
+ public:
+  explicit TakenWhenAsked(std::function<void()> take) : take_(std::move(take)) {}
+
+ protected:
+  int_type underflow() override {
+    if (!answered_) {
+      take_();
+      answered_ = true;
+      setg(answer_, answer_, answer_ + 2);
+      return traits_type::to_int_type(answer_[0]);
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::function<void()> take_;
+  bool answered_ = false;
+  char answer_[3] = "y\n";
+};
+
+TEST_F(Flash, ABridgeTakenByAnotherProgramBeforeTheRunIsInUseAndNothingIsSent) {
+  const std::string file = File("one.hex", Data(0x4000, {1}) + "\n" + kEndOfFile + "\n");
+  TakenWhenAsked user([&] { world.ClaimForAnotherProcess(id, true); });
+  std::istream in(&user);
+  const ToolRun run = Run({"flash", "--json", file}, in, true);
+  EXPECT_EQ(run.code, 5) << run.out;
+  EXPECT_EQ(run.Json()["result"], "in-use");
+  EXPECT_EQ(run.Json()["run"]["outcome"], "failed");
+  EXPECT_TRUE(vexo->Unit().Frames().empty()) << "no frame reached the unit";
+}
+
+// The checked image written back as text loads as the same image: runs of bytes broken by blank
+// ones, across the 64 KiB boundaries inside the region, up to its last byte.
+TEST(ImageAsHex, LoadsAsTheImageItWasMadeOf) {
+  std::vector<std::uint8_t> image(0x24000, 0xFF);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    const std::size_t address = 0x4000 + i;
+    const bool near = (address >= 0xFFE0 && address < 0x10030) || (address >= 0x1FFF0 && address < 0x20010) ||
+                      i < 100 || i + 40 > image.size();
+    if (near && i % 7 != 3) image[i] = static_cast<std::uint8_t>(i * 31);
+  }
+  std::istringstream text(Vexo::ImageAsHex(image));
+  const VexoLib::HexFileCheck check = VexoLib::CheckTiloHEXFile(text);
+  EXPECT_TRUE(check.loaded);
+  EXPECT_NE(check.endOfFileLine, 0U);
+  EXPECT_EQ(check.recordsBelowRegion + check.recordsAboveRegion, 0U);
+  EXPECT_TRUE(check.image == image);
 }
 
 }  // namespace

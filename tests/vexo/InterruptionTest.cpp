@@ -39,7 +39,7 @@ class Interruption : public ToolTest {
 
 TEST_F(Interruption, CtrlCAtTheConfirmationEndsTheFlashWithNothingSent) {
   world.PlugVexo(vexo);
-  const std::string file = File("one.hex", hextest::Data(0x4000, {1}) + "\n");
+  const std::string file = File("one.hex", hextest::Data(0x4000, {1}) + "\n" + hextest::kEndOfFile + "\n");
   const auto ending = RunInChild([&] {
     CtrlCWhenAsked user;
     std::istream in(&user);
@@ -55,7 +55,7 @@ TEST_F(Interruption, CtrlCAtTheConfirmationEndsTheFlashWithNothingSent) {
 TEST_F(Interruption, CtrlCDuringTheRunTakesEffectAfterTheResult) {
   world.PlugVexo(vexo);
   const std::string file = File("two.hex", hextest::Data(0x4000, {1}) + "\n" +
-                                               hextest::Data(0x9000, {2}) + "\n");
+                                               hextest::Data(0x9000, {2}) + "\n" + hextest::kEndOfFile + "\n");
   const auto ending = RunInChild([&] {
     // As the unit has just been erased: stopped there, it would be left blank.
     world.OnDebugOutput([](const std::string& line) {
@@ -69,6 +69,9 @@ TEST_F(Interruption, CtrlCDuringTheRunTakesEffectAfterTheResult) {
   const auto doc = nlohmann::json::parse(ending.out, nullptr, false);
   EXPECT_EQ(doc["result"], "ok") << ending.out;
   EXPECT_EQ(doc["run"]["outcome"], "completed");
+  // The document tells the status the process ends with, as a shell reports it.
+  EXPECT_EQ(doc["exitCode"], 128 + SIGINT);
+  EXPECT_EQ(doc["endedBy"], "SIGINT");
   EXPECT_NE(ending.err.find("cannot be interrupted now; it ends in about"), std::string::npos)
       << ending.err;
 }

@@ -34,15 +34,30 @@ struct ToolRun {
   }
 };
 
+// Standard output on a full disk: every write fails.
+class FullOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize /*count*/) override { return 0; }
+};
+
 class ToolTest : public SimTest {
  protected:
-  ToolRun Run(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
+  ToolRun Run(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false,
+              bool outputFails = false) {
+    std::istringstream in(input);
+    return Run(args, in, terminal, outputFails);
+  }
+  ToolRun Run(const std::vector<std::string>& args, std::istream& in, bool terminal = false,
+              bool outputFails = false) {
     std::vector<const char*> argv{"vexo"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in(input);
     std::ostringstream out;
+    FullOutput full;
+    if (outputFails) out.basic_ios::rdbuf(&full);
     std::ostringstream err;
     Vexo::ToolIo io{in, out, err};
+    io.outFailure = [] { return std::string("disk full"); };
     io.inIsTerminal = terminal;
     io.errIsTerminal = terminal;
     io.now = [this] { return std::chrono::milliseconds(world.NowMs()); };

@@ -16,7 +16,8 @@ constexpr const char* kVersion = "vexo " VEXO_TOOL_VERSION;
 constexpr const char* kFooter =
     "Exit codes: 0 success, 1 error, 2 usage, 3 no bridge found, 4 bridge in another run mode,\n"
     "5 bridge cannot be opened or is in use, 6 bridge does not answer, 7 bad HEX file,\n"
-    "8 the programming run failed, 9 stopped by the user before the run began.\n"
+    "8 the programming run failed, 9 stopped by the user before the run began,\n"
+    "10 several bridges match: choose one with --path.\n"
     "See vexo(1).";
 
 }  // namespace
@@ -33,8 +34,17 @@ std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv,
   // The common options also after the command: vexo list --json.
   app.fallthrough();
   app.add_flag("--json", inv.json, "One JSON document on standard output (monitor: one line per event)");
+  // An empty identifier would match every HID device there is.
+  const CLI::Validator notEmpty(
+      [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
+      "", "not empty");
   app.add_option("--id", inv.id, "The identifier a bridge's first hardware ID must contain")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(notEmpty);
+  app.add_option("--path", inv.path,
+                 "The bridge to act on, by its device path as `list` shows it; needed when "
+                 "several bridges match")
+      ->check(notEmpty);
 
   app.add_subcommand("list", "Every matching HID interface, examined as Init examines the bridge")
       ->callback([&] { inv.command = Command::List; });

@@ -1,5 +1,6 @@
 // The command line of vexo, read with CLI11: one command and its arguments, the options
-// that every command takes (--json, --id), --help for the tool and each command, --version.
+// that every command takes (--json, --id, --path), --help for the tool and each command,
+// --version.
 #pragma once
 
 #include <ostream>
@@ -17,6 +18,7 @@ struct Invocation {
   Command command = Command::List;
   bool json = false;
   std::string id = kDefaultId;
+  std::string path;                // the one bridge to act on; empty: the only one that matches
   std::string file;                // flash
   bool yes = false;                // flash: no confirmation
   std::vector<std::string> bytes;  // send: the message's bytes, in one or more arguments

@@ -26,6 +26,8 @@ int ExitCodeOf(Result result) {
     case Result::Interrupted:
     case Result::Declined:
       return 9;
+    case Result::SeveralBridges:
+      return 10;
   }
   return 1;
 }
@@ -56,6 +58,8 @@ const char* WordOf(Result result) {
       return "interrupted";
     case Result::Declined:
       return "declined";
+    case Result::SeveralBridges:
+      return "several-bridges";
   }
   return "error";
 }

@@ -17,11 +17,12 @@ enum class Result {
   RunFailed,     // 8: the programming run did not complete
   Interrupted,   // 9: Ctrl-C before the run began: nothing was sent
   Declined,      // 9: the confirmation was not given: nothing was sent
+  SeveralBridges,  // 10: more than one bridge matches and none was chosen: nothing was sent
 };
 
 int ExitCodeOf(Result result);
 // "ok", "error", "usage", "no-bridge", "other-run-mode", "cannot-open", "in-use", "no-answer",
-// "bad-file", "run-failed", "interrupted", "declined".
+// "bad-file", "run-failed", "interrupted", "declined", "several-bridges".
 const char* WordOf(Result result);
 
 }  // namespace Vexo

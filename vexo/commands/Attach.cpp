@@ -1,23 +1,21 @@
 #include "Attach.h"
 
 #include "BridgeFacts.h"
+#include "Choice.h"
 
 namespace Vexo {
 
-std::optional<VexoLib::BridgeInfo> Attach(VexoLib::VexoDevice& device, const std::string& id,
+std::optional<VexoLib::BridgeInfo> Attach(VexoLib::VexoDevice& device, const Invocation& inv,
                                           Report& report, int& exitCode) {
-  auto bridge = ExamineFirstBridge(id);
-  if (!bridge) {
-    report.Set("bridge", nullptr);
-    exitCode = report.End(Result::NoBridge, "no HID interface matches " + id);
+  const auto chosen = ChooseBridge(inv, report, exitCode);
+  if (!chosen) return std::nullopt;
+  const VexoLib::BridgeInfo bridge = VexoLib::ExamineBridge(chosen->path);
+  report.Set("bridge", BridgeJson(bridge));
+  if (bridge.state != VexoLib::BridgeState::Attached) {
+    exitCode = report.End(ResultOf(bridge.state), WhyNot(bridge));
     return std::nullopt;
   }
-  report.Set("bridge", BridgeJson(*bridge));
-  if (bridge->state != VexoLib::BridgeState::Attached) {
-    exitCode = report.End(ResultOf(bridge->state), WhyNot(*bridge));
-    return std::nullopt;
-  }
-  if (!device.Init(id, nullptr)) {
+  if (!device.InitAt(inv.id, bridge.path, nullptr)) {
     std::string why;
     const Result result = ResultOfFailedInit(device, why);
     exitCode = report.End(result, why);

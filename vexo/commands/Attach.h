@@ -1,11 +1,13 @@
-// The first step of the commands that talk to the bridge: the bridge Init picks is examined and
-// told ("bridge" in the JSON document), and only when it is attached is the device object
-// initialised, so that the reasons for refusing it are told exactly.
+// The first step of the commands that talk to the bridge: the chosen bridge (Choice.h) is
+// examined and told ("bridge" in the JSON document), and only when it is attached is the device
+// object initialised for it, and for it alone, so that the reasons for refusing it are told
+// exactly.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "cli/CommandLine.h"
 #include "output/Report.h"
 #include "vexolib/BridgeSurvey.h"
 #include "vexolib/VexoDevice.h"
@@ -14,7 +16,7 @@ namespace Vexo {
 
 // The attached bridge, with `device` initialised for it; nullopt once the report has ended
 // the command (the exit code is then report.End's).
-std::optional<VexoLib::BridgeInfo> Attach(VexoLib::VexoDevice& device, const std::string& id,
+std::optional<VexoLib::BridgeInfo> Attach(VexoLib::VexoDevice& device, const Invocation& inv,
                                           Report& report, int& exitCode);
 
 // Calls Final on the device object when the command leaves, however it leaves.

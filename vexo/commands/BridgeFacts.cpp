@@ -100,12 +100,6 @@ std::string BridgeStateText(const BridgeInfo& bridge) {
   return {};
 }
 
-std::optional<BridgeInfo> ExamineFirstBridge(const std::string& id) {
-  const auto found = VexoLib::FindBridges(id);
-  if (found.empty()) return std::nullopt;
-  return VexoLib::ExamineBridge(found.front().path);
-}
-
 Result ResultOfFailedInit(VexoLib::VexoDevice& device, std::string& why) {
   const std::int32_t lastError = device.DeviceLastError();
   if (device.IsDeviceInUse()) {

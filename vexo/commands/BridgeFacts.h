@@ -24,8 +24,6 @@ nlohmann::json BridgeJson(const VexoLib::BridgeInfo& bridge);
 // "attached, firmware 1.0.0.0, run mode 0", "no answer (time-out)", ...
 std::string BridgeStateText(const VexoLib::BridgeInfo& bridge);
 
-// The interface Init picks (the first that matches `id`), examined; nullopt when none matches.
-std::optional<VexoLib::BridgeInfo> ExamineFirstBridge(const std::string& id);
 // Why Init, called for a bridge that the examination found attached, still returned false
 // (it went, or changed, in between): from what Init left in `device`.
 Result ResultOfFailedInit(VexoLib::VexoDevice& device, std::string& why);

@@ -1,8 +1,9 @@
-// vexo flash FILE: the file is checked before any device is touched, the bridge Init picks is
-// examined and initialised, the file is loaded into the device object, a terminal is asked for
-// confirmation, and the run is made without blocking while the message loop shows its progress
-// and learns its end. Ctrl-C before the run ends the command with nothing sent; during the run
-// interruptions are held as TILO_ZE_update holds them, and take effect after the result.
+// vexo flash FILE: the file is read once and checked before any device is touched, the chosen
+// bridge is examined and initialised, the image the check made is loaded into the device
+// object, a terminal is asked for confirmation, and the run is made without blocking while the
+// message loop shows its progress and learns its end. Ctrl-C before the run ends the command
+// with nothing sent; during the run interruptions are held as TILO_ZE_update holds them, and
+// take effect after the result, which says how the process is about to end.
 #include <vexolib/HexFileCheck.h>
 #include <vexolib/MessageLoop.h>
 
@@ -10,14 +11,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "Attach.h"
 #include "Commands.h"
+#include "flash/ImageAsHex.h"
 #include "flash/ImageSummary.h"
 #include "flash/RunProgress.h"
-#include "process/UninterruptibleSection.h"
 #include "output/ProgressText.h"
+#include "process/UninterruptibleSection.h"
 #include "system/CtrlC.h"
 
 namespace Vexo {
@@ -78,13 +81,16 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
     }
   });
 
-  std::ifstream file(inv.file, std::ios::binary);
-  if (!file) {
-    const int error = errno;
-    return report.End(Result::BadFile,
-                      "cannot open " + inv.file + ": " + std::generic_category().message(error));
+  VexoLib::HexFileCheck check;
+  {
+    std::ifstream file(inv.file, std::ios::binary);
+    if (!file) {
+      const int error = errno;
+      return report.End(Result::BadFile,
+                        "cannot open " + inv.file + ": " + std::generic_category().message(error));
+    }
+    check = VexoLib::CheckTiloHEXFile(file);
   }
-  const VexoLib::HexFileCheck check = VexoLib::CheckTiloHEXFile(file);
   report.Set("image", ImageJson(check));
   if (const auto refusal = ImageRefusal(inv.file, check)) return report.End(Result::BadFile, *refusal);
   report.Say(ImageText(inv.file, check));
@@ -94,18 +100,26 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   // Made before the device object, so that it closes after Final: an interruption held
   // during the run takes effect after the result and Final.
   std::optional<Process::UninterruptibleSection> programming;
+  // Once the run has begun, every ending says how the process will end: a request held during
+  // the run ends it by that request once the result is out.
+  const auto end = [&](Result result, const std::string& message = {}) {
+    if (programming) {
+      const auto held = programming->Release();
+      if (held.exitStatus != 0) report.EndsBy(held.exitStatus, held.name);
+    }
+    return report.End(result, message);
+  };
   VexoLib::VexoDevice device;
   const FinalOnExit final(device);
   int exitCode = 0;
-  const auto bridge = Attach(device, inv.id, report, exitCode);
+  const auto bridge = Attach(device, inv, report, exitCode);
   if (!bridge) return exitCode;
   report.Say("bridge " + bridge->path + ", firmware " + bridge->firmwareVersion);
 
-  // The same open file again, read by the device object as the check read it.
-  file.clear();
-  file.seekg(0);
-  if (!file || !device.OpenTiloHEXFile(file)) {
-    return report.End(Result::BadFile, inv.file + " changed after it was checked: it no longer loads");
+  // The bytes the check accepted, not the file a second time.
+  std::istringstream image(ImageAsHex(check.image));
+  if (!device.OpenTiloHEXFile(image)) {
+    return report.End(Result::Error, "the checked image did not load into the device object");
   }
   if (io.inIsTerminal && !inv.yes && !Confirmed(io, inv.file, bridge->path)) {
     return report.End(Result::Declined, "not confirmed; nothing was sent");
@@ -119,8 +133,8 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   programming.emplace([&progress] { return progress.Notice(); });
   const std::int32_t started = device.TiloProgram(false);
   if (started != 0) {
-    return report.End(Result::RunFailed, "the run did not start (TiloProgram gave " +
-                                             std::to_string(started) + ")");
+    return end(Result::RunFailed,
+               "the run did not start (TiloProgram gave " + std::to_string(started) + ")");
   }
   VexoLib::RunMessageLoop();
   const std::int32_t ending = watch.ending.value_or(VexoLib::kProgrammingAbandoned);
@@ -130,14 +144,20 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   report.Set("run", {{"outcome", EndingWord(ending)},
                      {"percent", progress.LastPercent()},
                      {"seconds", seconds}});
+  if (!completed && device.IsDeviceInUse()) {
+    // Taken by another program between the examination and the run's start.
+    return end(Result::InUse,
+               "the bridge at " + bridge->path +
+                   " was taken by another program's update as the run began; nothing was sent");
+  }
   if (!completed) {
-    return report.End(Result::RunFailed, std::string("the run ") + EndingWord(ending) + " at " +
-                                             std::to_string(progress.LastPercent()) +
-                                             " % of the region walked; the unit may be erased "
-                                             "or half-written: run flash again");
+    return end(Result::RunFailed, std::string("the run ") + EndingWord(ending) + " at " +
+                                      std::to_string(progress.LastPercent()) +
+                                      " % of the region walked; the unit may be erased "
+                                      "or half-written: run flash again");
   }
   report.Say("completed in " + DurationText(progress.Elapsed()));
-  return report.End(Result::Ok);
+  return end(Result::Ok);
 }
 
 }  // namespace Vexo

@@ -7,6 +7,7 @@
 #include <vexolib/DeviceMessageListener.h>
 #include <vexolib/MessageLoop.h>
 
+#include "Choice.h"
 #include "Commands.h"
 #include "output/HexBytes.h"
 #include "system/CtrlC.h"
@@ -55,6 +56,7 @@ class Follower {
       } else if (status == VexoLib::kStatusDetached) {
         asked_ = false;
       }
+      StopIfUnread();
     } catch (...) {  // NOLINT(bugprone-empty-catch): see above
     }
   }
@@ -63,11 +65,17 @@ class Follower {
     try {
       const std::vector<std::uint8_t>& bytes = *e.Message();
       report_.Event({{"event", "message"}, {"bytes", HexDigits(bytes)}}, "answer:\n" + HexRows(bytes));
+      StopIfUnread();
     } catch (...) {  // NOLINT(bugprone-empty-catch): see above
     }
   }
 
  private:
+  // Nobody reads what it follows once standard output takes nothing more.
+  void StopIfUnread() {
+    if (report_.OutputFailed()) VexoLib::PostQuit(0);
+  }
+
   void AskForTargetInformation() {
     const auto message = device_.WR_PACKET();  // the array itself: filled in place
     std::fill(message->begin(), message->end(), std::uint8_t{0xFF});
@@ -83,6 +91,12 @@ class Follower {
 }  // namespace
 
 int Monitor(const Invocation& inv, Report& report) {
+  // It follows one bridge: the one --path names, present or not, or the only one there is.
+  if (inv.path.empty()) {
+    const auto found = MatchingBridges(inv);
+    int exitCode = 0;
+    if (found.size() > 1 && !ChooseBridge(inv, found, report, exitCode)) return exitCode;
+  }
   VexoLib::MessageWindow window([](VexoLib::WindowHandle, std::uint32_t msg, std::uintptr_t, std::intptr_t) {
     if (msg == kQuit) VexoLib::PostQuit(0);
     return std::intptr_t{0};
@@ -97,7 +111,8 @@ int Monitor(const Invocation& inv, Report& report) {
 
   report.Event({{"event", "watching"}, {"id", inv.id}},
                "watching for " + inv.id + "; Ctrl-C ends");
-  const bool attached = device.Init(inv.id, window.Handle());
+  const bool attached = inv.path.empty() ? device.Init(inv.id, window.Handle())
+                                         : device.InitAt(inv.id, inv.path, window.Handle());
   const bool inUse = device.IsDeviceInUse();
   const std::int32_t lastError = device.DeviceLastError();
   report.Event({{"event", "init"},
@@ -108,7 +123,7 @@ int Monitor(const Invocation& inv, Report& report) {
                attached ? "init: attached, firmware " + device.FirmwareVersion()
                         : "init: no usable bridge (DeviceLastError " + std::to_string(lastError) +
                               (inUse ? ", in use by another program's update)" : ")"));
-  VexoLib::RunMessageLoop();
+  if (!report.OutputFailed()) VexoLib::RunMessageLoop();
   device.Final();
   return report.End(Result::Ok);
 }

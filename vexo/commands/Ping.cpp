@@ -26,7 +26,7 @@ int Ping(const Invocation& inv, Report& report) {
   VexoLib::VexoDevice device;
   const FinalOnExit final(device);
   int exitCode = 0;
-  const auto bridge = Attach(device, inv.id, report, exitCode);
+  const auto bridge = Attach(device, inv, report, exitCode);
   if (!bridge) return exitCode;
   AwaitAttachment(device);
   if (!device.Ping()) {

@@ -43,7 +43,7 @@ int Send(const Invocation& inv, Report& report) {
   VexoLib::VexoDevice device;
   const FinalOnExit final(device);
   int exitCode = 0;
-  const auto bridge = Attach(device, inv.id, report, exitCode);
+  const auto bridge = Attach(device, inv, report, exitCode);
   if (!bridge) return exitCode;
 
   device.WR_PACKET(std::make_shared<std::vector<std::uint8_t>>(*bytes));

@@ -32,6 +32,17 @@ void Report::Event(const nlohmann::json& event, const std::string& text) {
   io_.out << (form_ == Form::Text ? text : Dump(event)) << '\n' << std::flush;
 }
 
+void Report::EndsBy(long long exitStatus, const std::string& request) {
+  const std::lock_guard lock(mutex_);
+  endsBy_ = exitStatus;
+  document_["endedBy"] = request;
+}
+
+bool Report::OutputFailed() {
+  const std::lock_guard lock(mutex_);
+  return io_.out.fail();
+}
+
 bool Report::Finish(Result result, const std::string& message) {
   const std::lock_guard lock(mutex_);
   if (finished_) return false;
@@ -44,7 +55,7 @@ bool Report::Finish(Result result, const std::string& message) {
   nlohmann::json& d = document_;
   if (form_ == Form::JsonLines) d = {{"event", "end"}};
   d["result"] = WordOf(result);
-  d["exitCode"] = exitCode_;
+  d["exitCode"] = endsBy_.value_or(exitCode_);
   if (!message.empty()) d["message"] = message;
   io_.out << Dump(d) << '\n' << std::flush;
   return true;

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "cli/Results.h"
@@ -28,12 +29,20 @@ class Report {
   // One event of a following command: a JSON line, or `text` as a line.
   void Event(const nlohmann::json& event, const std::string& text);
 
+  // The process will end otherwise than by the result's exit code: a termination request held
+  // during the run ends it with `exitStatus` once it has told its result (named `request`,
+  // "SIGTERM"). The JSON document's "exitCode" is then that status, and "endedBy" the request.
+  void EndsBy(long long exitStatus, const std::string& request);
+
   // Ends the command with `result`: the JSON document with "result", "exitCode" and, when
   // given, "message"; in text the message on standard error. Only the first call tells
   // anything; it returns true, the later ones false.
   bool Finish(Result result, const std::string& message = {});
   // Finish, then the exit code of the result that was told first.
   int End(Result result, const std::string& message = {});
+
+  // Whether a write to standard output has failed: a command that follows events stops then.
+  [[nodiscard]] bool OutputFailed();
 
  private:
   std::mutex mutex_;
@@ -42,6 +51,7 @@ class Report {
   nlohmann::json document_;
   bool finished_ = false;
   int exitCode_ = 0;
+  std::optional<long long> endsBy_;
 };
 
 }  // namespace Vexo
