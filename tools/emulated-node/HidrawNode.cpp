@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <fuse_lowlevel.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/statfs.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "HidrawIoctls.h"
 
@@ -26,6 +29,7 @@ constexpr fuse_ino_t kNodeIno = 2;
 // hidraw keeps this many reports per descriptor and drops what comes on top.
 constexpr std::size_t kQueueLimit = 64;
 constexpr std::size_t kMaxWrite = 4096;
+constexpr std::uint8_t kTargetInformation = 0xCC;
 
 HidrawNode& Node(fuse_req_t req) { return *static_cast<HidrawNode*>(fuse_req_userdata(req)); }
 
@@ -78,9 +82,10 @@ void OnInterrupt(fuse_req_t req, void* node) { static_cast<HidrawNode*>(node)->I
 
 HidrawNode::HidrawNode(const Options& options, VexoLib::emulator::VexoBridge& bridge,
                        RunRecord& record)
-    : options_(options), bridge_(bridge), record_(record) {}
+    : queriesAwaited_(options.holdQueries), options_(options), bridge_(bridge), record_(record) {}
 
 void HidrawNode::Lookup(fuse_req_t req, std::uint64_t parent, const char* name) {
+  const std::lock_guard lock(mutex_);
   if (parent != FUSE_ROOT_ID || options_.nodeName != name) {
     fuse_reply_err(req, ENOENT);
     return;
@@ -92,6 +97,7 @@ void HidrawNode::Lookup(fuse_req_t req, std::uint64_t parent, const char* name) 
 }
 
 void HidrawNode::GetAttr(fuse_req_t req, std::uint64_t ino) {
+  const std::lock_guard lock(mutex_);
   if (ino != FUSE_ROOT_ID && ino != kNodeIno) {
     fuse_reply_err(req, ENOENT);
     return;
@@ -101,6 +107,7 @@ void HidrawNode::GetAttr(fuse_req_t req, std::uint64_t ino) {
 }
 
 void HidrawNode::Open(fuse_req_t req, std::uint64_t ino, int flags, std::uint64_t& fh) {
+  const std::lock_guard lock(mutex_);
   if (ino != kNodeIno) {
     fuse_reply_err(req, EISDIR);
     return;
@@ -127,6 +134,7 @@ void HidrawNode::Open(fuse_req_t req, std::uint64_t ino, int flags, std::uint64_
 }
 
 void HidrawNode::Read(fuse_req_t req, std::size_t size, std::uint64_t fh, int flags) {
+  const std::lock_guard lock(mutex_);
   auto it = files_.find(fh);
   if (it == files_.end()) {
     fuse_reply_err(req, EBADF);
@@ -152,6 +160,7 @@ void HidrawNode::Read(fuse_req_t req, std::size_t size, std::uint64_t fh, int fl
 }
 
 void HidrawNode::Interrupted(fuse_req_t req) {
+  const std::lock_guard lock(mutex_);
   for (auto& [fh, file] : files_) {
     auto it = std::find_if(file.waiting.begin(), file.waiting.end(),
                            [&](const WaitingRead& w) { return w.req == req; });
@@ -164,6 +173,7 @@ void HidrawNode::Interrupted(fuse_req_t req) {
 }
 
 void HidrawNode::Write(fuse_req_t req, const char* data, std::size_t size) {
+  const std::lock_guard lock(mutex_);
   if (gone_) {
     fuse_reply_err(req, ENODEV);
     return;
@@ -177,8 +187,56 @@ void HidrawNode::Write(fuse_req_t req, const char* data, std::size_t size) {
   record_.Frame(report);
   const auto answers = bridge_.Handle(report);
   fuse_reply_write(req, size);
-  for (const auto& answer : answers) Deliver(answer);
+  if (queriesAwaited_ > 0 && report[1] == kTargetInformation) {
+    heldAnswers_.insert(heldAnswers_.end(), answers.begin(), answers.end());
+    if (--queriesAwaited_ == 0) Answer(std::exchange(heldAnswers_, {}));
+  } else {
+    Answer(answers);
+  }
   if (bridge_.Gone()) Vanish();
+}
+
+void HidrawNode::Answer(const std::vector<VexoLib::emulator::Report>& answers) {
+  for (const auto& answer : answers) {
+    if (options_.answerDelayMs == 0) {
+      Deliver(answer);
+    } else {
+      DeliverLater(options_.answerDelayMs, answer);
+    }
+  }
+}
+
+void HidrawNode::DeliverLater(std::uint32_t delayMs, const VexoLib::emulator::Report& answer) {
+  const std::lock_guard lock(laterMutex_);
+  auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+  // Never before an answer that was queued first.
+  if (!later_.empty() && due < later_.back().due) due = later_.back().due;
+  later_.push_back({due, answer});
+  laterChanged_.notify_one();
+}
+
+void HidrawNode::DeliverWhenDue() {
+  std::unique_lock lock(laterMutex_);
+  for (;;) {
+    if (stopping_) return;
+    if (later_.empty()) {
+      laterChanged_.wait(lock);
+      continue;
+    }
+    if (laterChanged_.wait_until(lock, later_.front().due) != std::cv_status::timeout &&
+        std::chrono::steady_clock::now() < later_.front().due) {
+      continue;
+    }
+    const VexoLib::emulator::Report answer = later_.front().answer;
+    later_.pop_front();
+    lock.unlock();
+    {
+      const std::lock_guard node(mutex_);
+      // A device that has gone answers nothing more.
+      if (!gone_) Deliver(answer);
+    }
+    lock.lock();
+  }
 }
 
 void HidrawNode::Deliver(const VexoLib::emulator::Report& answer) {
@@ -224,6 +282,7 @@ void HidrawNode::Vanish() {
 }
 
 void HidrawNode::Poll(fuse_req_t req, std::uint64_t fh, fuse_pollhandle* ph) {
+  const std::lock_guard lock(mutex_);
   auto it = files_.find(fh);
   if (it == files_.end()) {
     if (ph != nullptr) fuse_pollhandle_destroy(ph);
@@ -242,6 +301,7 @@ void HidrawNode::Poll(fuse_req_t req, std::uint64_t fh, fuse_pollhandle* ph) {
 }
 
 void HidrawNode::Ioctl(fuse_req_t req, unsigned command, std::size_t outSize) {
+  const std::lock_guard lock(mutex_);
   if (gone_) {
     fuse_reply_err(req, ENODEV);
     return;
@@ -255,6 +315,7 @@ void HidrawNode::Ioctl(fuse_req_t req, unsigned command, std::size_t outSize) {
 }
 
 void HidrawNode::Release(fuse_req_t req, std::uint64_t fh) {
+  const std::lock_guard lock(mutex_);
   auto it = files_.find(fh);
   if (it != files_.end()) {
     if (it->second.ph != nullptr) fuse_pollhandle_destroy(it->second.ph);
@@ -290,8 +351,25 @@ int HidrawNode::Run() {
           std::fclose(ready);
         }
       }
+      if (options_.answerDelayMs != 0) {
+        deliverer_ = std::thread([this] {
+          // SIGTERM ends the loop on the loop's own thread, which sits in a read of the device.
+          sigset_t all;
+          sigfillset(&all);
+          pthread_sigmask(SIG_BLOCK, &all, nullptr);
+          DeliverWhenDue();
+        });
+      }
       // A stop by SIGTERM or SIGINT is the normal end.
       result = fuse_session_loop(se) < 0 ? 1 : 0;
+      if (deliverer_.joinable()) {
+        {
+          const std::lock_guard lock(laterMutex_);
+          stopping_ = true;
+        }
+        laterChanged_.notify_one();
+        deliverer_.join();
+      }
       fuse_session_unmount(se);
     }
     fuse_remove_signal_handlers(se);

@@ -7,12 +7,20 @@
 // - poll reports readable while something is queued, and always writable;
 // - the ioctls for the report descriptor answer with the bridge's (HidrawIoctls.h);
 // - once the model's unit has gone, reads fail with EIO, writes with ENODEV and poll reports a
-//   hang-up, and the entries that the kernel would remove with the device are removed.
+//   hang-up, and the entries that the kernel would remove with the device are removed;
+// - with a delay set, the answers to a write reach the readers that much later, in order, from
+//   a thread of the node's own (a device answers when its interrupt endpoint is next polled,
+//   not inside the write); with queries held, the answers to the first target-information
+//   requests wait until as many as asked for have come.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Options.h"
@@ -57,9 +65,29 @@ class HidrawNode {
     fuse_pollhandle* ph = nullptr;
   };
 
+  struct LaterAnswer {
+    std::chrono::steady_clock::time_point due;
+    VexoLib::emulator::Report answer;
+  };
+
   void Deliver(const VexoLib::emulator::Report& answer);
+  void DeliverLater(std::uint32_t delayMs, const VexoLib::emulator::Report& answer);
+  void DeliverWhenDue();
+  void Answer(const std::vector<VexoLib::emulator::Report>& answers);
   void Vanish();
   static void Notify(OpenFile& file);
+
+  // The FUSE loop's callbacks and the delivery thread meet under this lock.
+  std::mutex mutex_;
+  // Answers that are not due yet, in the order they go out; the delivery thread's.
+  std::mutex laterMutex_;
+  std::condition_variable laterChanged_;
+  std::deque<LaterAnswer> later_;
+  bool stopping_ = false;
+  std::thread deliverer_;
+  // The held answers to target-information requests, and how many requests are still awaited.
+  std::vector<VexoLib::emulator::Report> heldAnswers_;
+  std::size_t queriesAwaited_ = 0;
 
   const Options& options_;
   VexoLib::emulator::VexoBridge& bridge_;

@@ -15,7 +15,7 @@ namespace {
                "  [--frames-out FILE] [--flash-out FILE] [--syslog-socket PATH --debug-log FILE|-]\n"
                "  [--remove-on-vanish PATH]... [--run-mode N] [--version A.B.C.D] [--silent]\n"
                "  [--refuse-open] [--vanish-after-frames N] [--wrong-echo-at-frame N]\n"
-               "  [--silent-at-frame N]\n",
+               "  [--silent-at-frame N] [--answer-delay-ms N] [--hold-queries N]\n",
                problem);
   std::exit(2);
 }
@@ -74,6 +74,10 @@ Options ParseOptions(int argc, char** argv) {
       o.wrongEchoAtFrame = Number(value(), 1U << 30U);
     } else if (arg == "--silent-at-frame") {
       o.silentAtFrame = Number(value(), 1U << 30U);
+    } else if (arg == "--answer-delay-ms") {
+      o.answerDelayMs = static_cast<std::uint32_t>(Number(value(), 60000));
+    } else if (arg == "--hold-queries") {
+      o.holdQueries = Number(value(), 64);
     } else {
       Usage("unknown option");
     }

@@ -26,6 +26,12 @@ struct Options {
   std::optional<std::size_t> vanishAfterFrames;
   std::optional<std::size_t> wrongEchoAtFrame;
   std::optional<std::size_t> silentAtFrame;
+  // Answers reach the readers this long after the write that caused them (0: inside the write).
+  std::uint32_t answerDelayMs = 0;
+  // Non-zero: the answers to the first target-information requests are held until this many of
+  // them have come, then all go out at once; so that programs started together all pass their
+  // Init before any of them goes on.
+  std::size_t holdQueries = 0;
 };
 
 // Exits with a usage text on a bad command line.

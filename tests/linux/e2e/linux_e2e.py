@@ -422,15 +422,16 @@ def follow_replug(args, work, monitor, tool_options=(), terminal=True, env=None,
           "the arrival after it is noticed\n" + output)
 
 
-def program_pid(parent):
-    """The program that the tool's shell runs as its command, while it runs."""
+def program_pid(parent, wanted="TILO_ZE_update"):
+    """The program that the tool's shell runs as its command, while it runs (or another process
+    of that name whose parent is `parent`)."""
     for entry in os.listdir("/proc"):
         try:
             stat = open("/proc/%s/stat" % entry).read()
         except OSError:
             continue
         name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
-        if name == "TILO_ZE_update" and int(rest[1]) == parent:
+        if name == wanted and int(rest[1]) == parent:
             return int(entry)
     return None
 
@@ -478,6 +479,86 @@ def interrupted_update(args, work):
 
 
 SECOND_UPDATE = os.path.join(HERE, "second_update.sh")
+TWO_UPDATES = os.path.join(HERE, "two_updates.sh")
+JOB_CONTROL = os.path.join(HERE, "job_control.sh")
+
+
+def check_tilo_frames_only(run):
+    """Every report after Init's query is a frame for the unit: nothing else reached the bridge
+    (a line meant for standard error, say)."""
+    frames = run.frames()
+    check(frames and frames[0][1][1] == 0xCC, "the first report asks for the target information")
+    strays = [f[1][:16] for f in frames[1:] if f[1][0] != 0 or f[1][1] != 0x34]
+    check(not strays, "reports that are no Tilo frames reached the bridge: %r" % strays[:3])
+
+
+def closed_standard_error(args, work):
+    """Started with standard error closed on a machine without /dev/log, and sent SIGTERM some
+    200 packets in: the notice it writes then goes nowhere (not into the bridge, whose node would
+    otherwise have taken descriptor 2), the run completes and the program ends by the signal."""
+    started = "UPDATE IN PROGRESS..."
+    run = Run(args, work, "closed-stderr", ["--no-syslog"], env=program_env(args),
+              events=[(started, 20, send(signal.SIGTERM))], steps=DIALOGUE[:2],
+              program=["/bin/sh", "-c", 'exec "$0" 2>&-', args.program])
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
+    check_tilo_frames_only(run)
+    packets = [f for f in run.frames()[1:] if f[1][6] == 0x0A]
+    check(len(packets) == 725, "725 packets, not %d" % len(packets))
+    check(open(run.flash_path, "rb").read() == expected_image(args.image), "the unit's flash holds the image")
+    check(run.exit_code == 128 + signal.SIGTERM, "ended by SIGTERM once the update was told, not %d" % run.exit_code)
+
+
+def two_programs_at_once(args, work):
+    """Two copies of the program started together (the bridge answers Init's queries once both
+    have come, so both pass Init before either run begins): one updates the unit; the other's
+    run finds the bridge taken, sends nothing, and says why beside its UPDATE ERROR."""
+    second = os.path.join(work, "second")
+
+    def start_second(console):
+        with open(second + ".keys", "w") as keys:
+            keys.write("19x")
+
+    run = Run(args, work, "two", ["--hold-queries", "2"], env=program_env(args),
+              events=[("Press '9' to proceed", 0, start_second)], program=[TWO_UPDATES, args.program, second])
+    first = (run.output, run.output)
+    other = (open(second + ".stdout").read(), open(second + ".stderr").read())
+    results = [[l for l in out.splitlines() if l.strip() in RESULTS] for out, _ in (first, other)]
+    check(sorted(map(tuple, results)) == [("UPDATE COMPLETED",), ("UPDATE ERROR",)],
+          "one completes, one fails: %r; debug lines %r; second program %r"
+          % (results, [l for l in run.debug_lines() if not l.startswith("0x")], other))
+    loser = first if results[0] == ["UPDATE ERROR"] else other
+    check("the bridge is in use by another program" in loser[1], "the loser says why: %r" % loser[1])
+    frames = run.frames()
+    queries = [f for f in frames if f[1][1] == 0xCC]
+    check(len(queries) == 2 and len(frames) == 2 + 728,
+          "%d frames: the two queries and the winner's 728 frames alone" % len(frames))
+    check(open(run.flash_path, "rb").read() == expected_image(args.image), "the unit's flash holds the image")
+    check(open(second + ".status").read().strip() == "0", "the second program's exit code")
+    return "the %s program won" % ("first" if loser is other else "second")
+
+
+def stop_taken_back(args, work):
+    """Ctrl-Z during the run, then a continue before the run ends (the user took the stop back):
+    the program is not stopped after its result line, and goes on to its last key. It runs as a
+    job of a shell with job control, where a stop would take effect."""
+    started = "UPDATE IN PROGRESS..."
+
+    def to_program(signal_number):
+        def action(console):
+            shell = program_pid(console.pid, "job_control.sh")
+            program = program_pid(shell, "TILO_ZE_update") if shell is not None else None
+            if program is not None:
+                os.kill(program, signal_number)
+        return action
+
+    run = Run(args, work, "continued", [], env=program_env(args),
+              events=[(started, 3, to_program(signal.SIGTSTP)), (started, 6, to_program(signal.SIGCONT))],
+              program=[JOB_CONTROL, args.program])
+    check(run.result_lines() == ["UPDATE COMPLETED"], "result lines %r\n%s" % (run.result_lines(), run.output))
+    check("the command stopped" not in run.output, "a stop taken back was applied:\n" + run.output[-400:])
+    check(run.exit_code == 0, "exit code %d" % run.exit_code)
+    notices = [l for l in run.output.splitlines() if "cannot be interrupted" in l]
+    check(len(notices) == 1, "the stop request was answered: %r" % notices)
 
 
 def stopped_and_contended_update(args, work):
@@ -533,7 +614,11 @@ CASES = [("no device", no_device), ("node that refuses to open", refused_open),
 # Whole updates of their own, run beside the cases above.
 BESIDE = [("update that signals do not interrupt", interrupted_update),
           ("update stopped for 10 s while a second program tries the bridge",
-           stopped_and_contended_update)]
+           stopped_and_contended_update),
+          ("update with standard error closed, no /dev/log, and SIGTERM on its way", closed_standard_error),
+          ("two programs started together: one updates, the other says the bridge is in use",
+           two_programs_at_once),
+          ("update whose Ctrl-Z is taken back by a continue", stop_taken_back)]
 
 
 def run_cases(cases, args, prefix, beside=(), then=()):
@@ -581,10 +666,15 @@ def main():
     parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze_test_image.hex")
     parser.add_argument("--monitor", help="the installed vexo_device_monitor, a windowed host")
     parser.add_argument("--quick", action="store_true", help="leave out the whole updates")
+    parser.add_argument("--only", help="only the cases whose name contains this")
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
     cases = [c for c in CASES if not (args.quick and c[1] is full_update)]
-    return run_cases(cases, args, "linux-e2e", beside=[] if args.quick else BESIDE)
+    beside = [] if args.quick else BESIDE
+    if args.only:
+        cases = [c for c in cases if args.only in c[0]]
+        beside = [c for c in beside if args.only in c[0]]
+    return run_cases(cases, args, "linux-e2e", beside=beside)
 
 
 if __name__ == "__main__":

@@ -215,7 +215,8 @@ def bad_files(args, work):
     cases = [("checksum", damaged, 4, ":4: checksum "),
              ("colon", good[:2] + ["", good[2][1:]], 4, ":4: the line does not begin with ':'"),
              ("short", good[:1] + [":10400000AABB"], 2, ":2: record too short"),
-             ("outside", [record(0, 0x0000, range(16)), ":00000001FF"], None, " puts nothing into")]
+             ("outside", [record(0, 0x0000, range(16)), ":00000001FF"], None, " puts nothing into"),
+             ("cut short", good, None, ":6: the file ends without its end-of-file record")]
     for name, lines, line, message in cases:
         hex_path = write_file(os.path.join(work, name + ".hex"), lines)
         run = Run(args, work, "bad-" + name, [], [args.vexo, "flash", "--json", hex_path]).run()
@@ -267,11 +268,81 @@ def monitor_follows_replug_until_ctrl_c(args, work):
     check(all(a["bytes"].startswith("cc0001000000") for a in answers), "target information %r" % answers)
 
 
+def program_pid(parent, name):
+    """The process called `name` whose parent is `parent`, while it runs."""
+    for entry in os.listdir("/proc"):
+        try:
+            stat = open("/proc/%s/stat" % entry).read()
+        except OSError:
+            continue
+        comm, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+        if comm == name and int(rest[1]) == parent:
+            return int(entry)
+    return None
+
+
+def flash_from_a_pipe_with_standard_error_closed_and_sigterm(args, work):
+    """The file through a pipe (read once: the check and the load share its bytes), standard
+    error closed, no /dev/log, and SIGTERM 3 s in: the run completes, nothing but Tilo frames
+    reach the bridge, and the document's exit code is the status the process ends with."""
+    hex_path = few_packets_file(os.path.join(work, "piped.hex"))
+    run = Run(args, work, "piped", ["--no-syslog"],
+              ["/bin/sh", "-c", 'cat "$1" | exec "$0" --json flash /dev/stdin 2>&-', args.vexo, hex_path])
+    process = subprocess.Popen(run.command, env=run.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 3
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+    vexo = None
+    shells = [process.pid]
+    # The tool's shell runs sh, which runs vexo (exec'd) beside cat.
+    for parent in shells:
+        vexo = program_pid(parent, "vexo") or vexo
+        shell = program_pid(parent, "sh")
+        if shell:
+            shells.append(shell)
+    check(vexo is not None, "vexo was not found running")
+    os.kill(vexo, signal.SIGTERM)
+    run.out, run.err = process.communicate(timeout=60)
+    run.exit_code = process.returncode
+    expect_code(run, 128 + signal.SIGTERM)
+    doc = run.json()
+    check(doc["result"] == "ok" and doc["run"]["outcome"] == "completed", "document %r" % doc)
+    check(doc["exitCode"] == 128 + signal.SIGTERM and doc["endedBy"] == "SIGTERM", "document %r" % doc)
+    check(all(f[1][1] in (TARGET_QUERY, TILO_FRAME) for f in run.frames()), "only the bridge's own reports")
+    check(len(packets_of(run)) == 3 and run.flash() == expected_image(hex_path), "the unit holds the image")
+
+
+def two_bridges_and_a_choice(args, work):
+    """With two bridges, a command that acts on one asks which, and sends nothing; --path
+    chooses; a standard output that takes nothing is an error."""
+    options = ["--second-bridge", ""]
+    hex_path = few_packets_file(os.path.join(work, "two.hex"))
+    refused = Run(args, work, "two-refused", options, [args.vexo, "--json", "flash", "--yes", hex_path]).run()
+    expect_code(refused, 10)
+    doc = refused.json()
+    check(doc["result"] == "several-bridges" and [c["path"] for c in doc["candidates"]] ==
+          ["/dev/hidraw2", "/dev/hidraw4"], "document %r" % doc)
+    check(refused.frames() == [], "nothing was sent")
+    chosen = Run(args, work, "two-chosen", options, [args.vexo, "--path", "/dev/hidraw4", "--json", "info"]).run()
+    expect_code(chosen, 0)
+    check(chosen.json()["bridge"]["path"] == "/dev/hidraw4", "info %r" % chosen.json())
+    check(chosen.frames() == [], "the first bridge was not asked")
+    for command in (["list"], ["--help"]):
+        full = Run(args, work, "full", [], ["/bin/sh", "-c", 'exec "$0" "$@" >/dev/full', args.vexo] + command).run()
+        expect_code(full, 1)
+        check("vexo: cannot write to standard output: No space left on device" in full.err, full.err)
+
+
 CASES = [("list beside other HID devices and a second bridge", list_beside_others_and_a_second_bridge),
          ("info, send and ping", info_send_and_ping),
          ("bad files: line number, exit code, nothing sent", bad_files),
          ("bridge states: none, refused, another run mode, silent", bridge_states),
          ("flash of a generated file with three packets", flash_generated_file),
+         ("flash from a pipe, standard error closed, SIGTERM on its way",
+          flash_from_a_pipe_with_standard_error_closed_and_sigterm),
+         ("two bridges: a choice is asked for and --path makes it; a full standard output",
+          two_bridges_and_a_choice),
          ("bridge that vanishes during the run", bridge_vanishes_during_the_run),
          ("monitor follows the bridge out and back in until Ctrl-C", monitor_follows_replug_until_ctrl_c),
          ("flash of the test image on a terminal", flash_test_image_on_a_terminal)]
