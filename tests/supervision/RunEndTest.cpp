@@ -39,7 +39,10 @@ TEST_F(RunEnd, ACompletedRunIsAnnouncedOnceAfterItsLastProgress) {
   RunFor(60000);
   EXPECT_EQ(Ends(), Events{"progress 3 1"});
   EXPECT_EQ(events.back(), "progress 3 1") << "after the progress";
-  EXPECT_EQ(events.front(), "progress 2 0");
+  EXPECT_EQ(*std::find_if(events.begin(), events.end(),
+                         [](const std::string& e) { return e.rfind("progress 2 ", 0) == 0; }),
+            "progress 2 0")
+      << "the per-cent from its start";
   EXPECT_EQ(Fields(device).TiloProgramThreadResults, codes::kSettled)
       << "the worker settled the member long before the announcement was read";
 }

@@ -91,9 +91,20 @@ struct VexoDevice::State {
   std::unique_ptr<BackgroundWorker> SysManager;
   IContainer* components = nullptr;  // disposed with the object when set; nothing sets it
 
-  // Per-cent of packet positions the running programming run has walked; -1 when none runs.
-  // Written by the run, read by the update timer's tick.
+  // Per-cent of packet positions the running programming run has walked (-1 when none runs),
+  // its phase and the program packets the unit has answered (-1 before the first run; after a
+  // run, what it reached). Written by the run, read by the update timer's tick.
   std::atomic<std::int32_t> programmingProgress{-1};
+  std::atomic<std::int32_t> programmingPhase{-1};
+  std::atomic<std::int32_t> programmingPackets{-1};
+
+  // How the last programming run went (LastProgrammingReport): written by the run at its end,
+  // or by its blocking starter when it gives the run up.
+  mutable std::mutex reportMutex;
+  ProgrammingReport lastProgrammingReport;
+
+  // The host's sink for this object's text (SetTextSink); a run keeps the one it started with.
+  std::shared_ptr<const TextSink> textSink;
 
   // The device object's own lock: taken by the events' add and remove.
   std::mutex lock;

@@ -34,4 +34,11 @@ bool MessageWindow::Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t
   return platform::PostWindowMessage(handle_, msg, wParam, lParam);
 }
 
+LoopTimer::LoopTimer(std::uint32_t intervalMs, std::function<void()> tick)
+    : id_(platform::SetThreadTimer(intervalMs, std::move(tick))) {
+  if (id_ == 0) throw std::runtime_error("Cannot create a timer.");
+}
+
+LoopTimer::~LoopTimer() { platform::KillThreadTimer(id_); }
+
 }  // namespace VexoLib

@@ -116,6 +116,9 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
         DeviceAccess::RaiseDeviceStatusChanged(d, kStatusDetached);
         if (Stopped()) return true;
       }
+      if (!AnnouncePhases(d)) return true;
+      AnnounceRunState(d, d.programmingPackets, lastPackets_, kNotificationSourceProgrammingPackets);
+      if (Stopped()) return true;
       AnnounceProgress(d);
       if (Stopped()) return true;
       AnnounceRunEnd(d);
@@ -126,6 +129,30 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
       ShowErrorMessage("Unknown error in the update timer.");
     }
     return false;
+  }
+
+  // OnNewNotification: each phase a programming run has reached since the last tick, in order:
+  // one that lasted less than a tick (an erase the unit answers at once) is announced too. The
+  // phases of a run only move on, so a lower one is a new run's. False once stopped.
+  bool AnnouncePhases(State& d) {
+    const std::int32_t now = d.programmingPhase;
+    if (now == lastPhase_) return true;
+    std::int32_t from = (lastPhase_ == kNoProgrammingRun || now < lastPhase_) ? kPhaseUpdateRequest
+                                                                              : lastPhase_ + 1;
+    lastPhase_ = now;
+    for (; now != kNoProgrammingRun && from <= now; ++from) {
+      DeviceAccess::RaiseNewNotification(d, kNotificationSourceProgrammingPhase, from);
+      if (Stopped()) return false;
+    }
+    return true;
+  }
+
+  // OnNewNotification: the packets a programming run has had answered, once per change while
+  // it runs.
+  void AnnounceRunState(State& d, std::int32_t now, std::int32_t& last, std::int32_t source) {
+    if (now == last) return;
+    last = now;
+    if (now != kNoProgrammingRun) DeviceAccess::RaiseNewNotification(d, source, now);
   }
 
   // OnNewNotification: the per-cent of packet positions a programming run has walked, once
@@ -164,6 +191,8 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
   std::thread::id tickThread_;
   std::shared_ptr<platform::Event> idleEvent_;  // while Stop waits for a tick to end
   std::int32_t lastProgress_ = kNoProgrammingRun;  // the tick's own
+  std::int32_t lastPhase_ = kNoProgrammingRun;     // the tick's own
+  std::int32_t lastPackets_ = kNoProgrammingRun;   // the tick's own
   std::shared_ptr<RunControl> announcedRun_;        // the tick's own
 };
 

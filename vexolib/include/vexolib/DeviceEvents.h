@@ -36,6 +36,18 @@ inline constexpr std::int32_t kNotificationSourceProgrammingEnded = 3;
 inline constexpr std::int32_t kProgrammingCompleted = 1;
 inline constexpr std::int32_t kProgrammingFailed = 2;
 inline constexpr std::int32_t kProgrammingAbandoned = 7;  // given up by the device object's end
+// The phases a programming run reaches, each once and in order (also one that lasted less than
+// a tick); code: one of the phases below.
+inline constexpr std::int32_t kNotificationSourceProgrammingPhase = 4;
+inline constexpr std::int32_t kPhaseUpdateRequest = 1;  // the update request, then its 5 s pause
+inline constexpr std::int32_t kPhaseErase = 2;          // the erase, until the unit answers
+inline constexpr std::int32_t kPhaseErasePause = 3;     // erased: the 5 s pause after it
+inline constexpr std::int32_t kPhaseProgramming = 4;    // the program packets
+inline constexpr std::int32_t kPhaseClosing = 5;        // the last program complete
+// Program packets the unit has answered in the running run, once per change (at most once a
+// tick); code: their number. With the packets the image holds, a host's progress moves with
+// the packets sent, where source 2 counts packet positions, blank ones included.
+inline constexpr std::int32_t kNotificationSourceProgrammingPackets = 5;
 
 class VEXOLIB_API NewNotificationEventArgs : public EventArgs {
  public:

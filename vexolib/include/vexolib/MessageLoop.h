@@ -53,4 +53,18 @@ class VEXOLIB_API MessageWindow {
   WindowHandle handle_;
 };
 
+// A timer of the calling thread's loop: `tick` runs on this thread, from its loop, about every
+// `intervalMs` for as long as the timer exists (a host's redraw, say). Destroy it on the same
+// thread. Throws std::runtime_error when the platform cannot make it.
+class VEXOLIB_API LoopTimer {
+ public:
+  LoopTimer(std::uint32_t intervalMs, std::function<void()> tick);
+  ~LoopTimer();
+  LoopTimer(const LoopTimer&) = delete;
+  LoopTimer& operator=(const LoopTimer&) = delete;
+
+ private:
+  std::uintptr_t id_;
+};
+
 }  // namespace VexoLib

@@ -19,6 +19,8 @@
 #include "ComponentModel.h"
 #include "DeviceEvents.h"
 #include "Export.h"
+#include "ProgrammingReport.h"
+#include "TextSink.h"
 
 namespace VexoLib {
 
@@ -67,6 +69,15 @@ class VEXOLIB_API VexoDevice : public Component {
   // -2: the previous run still runs; 0: started (non-blocking) or completed (blocking);
   // -1: a blocking run failed or was abandoned after 600 s.
   std::int32_t TiloProgram(bool blocking);
+  // How the last programming run of this object went: where it stopped and why, the packets
+  // the unit answered. Complete once the run has ended (TiloProgram(true) has returned, or the
+  // end of a run started with TiloProgram(false) has been announced); all None before a run.
+  [[nodiscard]] ProgrammingReport LastProgrammingReport() const;
+
+  // Gives this object's text to `sink` instead of standard output and the debugger channel
+  // (<vexolib/TextSink.h>); an empty one gives it back to those. A programming run keeps the
+  // sink it started with.
+  void SetTextSink(TextSink sink);
 
   // ---- message exchanges (WR_PACKET out; ReadRequest also collects RD_PACKET) ----
   std::int32_t WriteRequest(bool blocking);
@@ -106,9 +117,10 @@ class VEXOLIB_API VexoDevice : public Component {
   // OnDeviceStatusChanged: 1 attached in application mode, -1 in another mode, 0 detached.
   void add_OnDeviceStatusChanged(const DeviceStatusEventHandler& handler);
   void remove_OnDeviceStatusChanged(const DeviceStatusEventHandler& handler);
-  // OnNewNotification: during a programming run, source 2 with the per-cent of packet
-  // positions walked, raised when it changes; after a run started with TiloProgram(false),
-  // source 3 once with how it ended (<vexolib/DeviceEvents.h>).
+  // OnNewNotification: during a programming run, source 4 with its phase and source 5 with the
+  // program packets answered, then source 2 with the per-cent of packet positions walked, each
+  // raised when it changes; after a run started with TiloProgram(false), source 3 once with
+  // how it ended (<vexolib/DeviceEvents.h>).
   void add_OnNewNotification(const NewNotificationEventHandler& handler);
   void remove_OnNewNotification(const NewNotificationEventHandler& handler);
   // OnMessageReceived: each answer of a read request, as its own 64-byte copy.

@@ -8,8 +8,9 @@ using platform::HidAccess;
 using platform::HidUse;
 using platform::TransferResult;
 
-RunIo::RunIo(const std::string& path, RunControl& control)
+RunIo::RunIo(const std::string& path, RunControl& control, const Diagnostics& say)
     : control_(control),
+      say_(say),
       write_(platform::OpenHid(path, HidAccess::Write, HidUse::BlockingWrites).device),
       read_(platform::OpenHid(path, HidAccess::Read, HidUse::Transfers).device) {
   if (write_) control_.Track(write_.get());
@@ -34,18 +35,20 @@ FrameResult RunIo::Send(const Report& frame, const FrameTexts& texts) {
   if (control_.Abandoned()) return FrameResult::Abandoned;
   switch (read) {
     case TransferResult::FailedAtOnce:
-      platform::WriteDebugText(texts.readError);
-      return FrameResult::Failed;
+      say_(texts.readError);
+      return FrameResult::Gone;
     case TransferResult::TimedOut:
-      platform::WriteDebugText(texts.timeout);
-      return FrameResult::Failed;
+      say_(texts.timeout);
+      return FrameResult::NoAnswer;
     case TransferResult::Done:
     case TransferResult::Ended:  // ended without a report: the answer is examined as it is
       break;
   }
   if (!AnswerFits(answer_, frame)) {
-    platform::WriteDebugText(texts.wrongAnswer);
-    return FrameResult::Failed;
+    say_(texts.wrongAnswer);
+    // A read that ended without its report found the device gone; the line says what the
+    // answer it examined looked like.
+    return read == TransferResult::Ended ? FrameResult::Gone : FrameResult::WrongAnswer;
   }
   return FrameResult::Answered;
 }

@@ -7,6 +7,7 @@
 
 #include "../../platform/Platform.h"
 #include "../runs/RunControl.h"
+#include "Diagnostics.h"
 #include "Frames.h"
 
 namespace VexoLib::programming {
@@ -18,21 +19,32 @@ struct FrameTexts {
   const char* wrongAnswer;
 };
 
-enum class FrameResult { Answered, Failed, Abandoned };
+// How one frame went. A failure is told in its diagnostic line (the Part's words) and, for the
+// run's report, by its kind.
+enum class FrameResult {
+  Answered,
+  Gone,         // the read failed at once, or ended without a report and what is there does not fit
+  NoAnswer,     // no answer in time
+  WrongAnswer,  // an answer came that does not fit the frame
+  Abandoned,
+};
 
 class RunIo {
  public:
   // Opens the path for writing and for reading; neither open is tested here: a handle that
   // did not open shows as a failed write or read later.
-  RunIo(const std::string& path, RunControl& control);
+  RunIo(const std::string& path, RunControl& control, const Diagnostics& say);
   ~RunIo();  // untracks the handles, then closes them
   RunIo(const RunIo&) = delete;
   RunIo& operator=(const RunIo&) = delete;
 
   FrameResult Send(const Report& frame, const FrameTexts& texts);
+  // The last answer read: after WrongAnswer, the one that did not fit.
+  [[nodiscard]] const Report& Answer() const { return answer_; }
 
  private:
   RunControl& control_;
+  const Diagnostics& say_;
   std::unique_ptr<platform::HidDevice> write_;
   std::unique_ptr<platform::HidDevice> read_;
   // Zero-filled when the run starts and not cleared between reads: a read that ends without a
