@@ -115,6 +115,9 @@ TEST(HexFileCheck, TheTestImageCoversWhatItsUpdateSends) {
     ASSERT_EQ(c.packetAt[i], i < 725) << "position " << i;
   }
   EXPECT_EQ(c.endOfFileLine, 2378U);
+  // The record below the region and those above it count where the data lies.
+  EXPECT_LT(c.dataBegin, 0x4000U);
+  EXPECT_GT(c.dataEnd, 0x28000U);
 
   // The image the check made is the one the loader makes.
   const auto region = VexoLib::_MEMORY_REGION::Make(VexoLib::kTiloRegionType, VexoLib::kTiloRegionStart,
@@ -151,6 +154,16 @@ class EndlessText : public std::streambuf {
 
 // Refused at once: a file of NUL bytes, and a line that goes on beyond any record, are not read
 // to their end (which /dev/zero does not have).
+TEST(HexFileCheck, TellsWhereTheDataLiesSoThatAFileForAnotherDeviceShows) {
+  const VexoLib::HexFileCheck c = Check(Join({Upper(0x0800), Data(0x0000, Bytes(16)), Data(0xFFF0, Bytes(16)), kEndOfFile}));
+  EXPECT_EQ(c.bytesInRegion, 0U);
+  EXPECT_EQ(c.dataBegin, 0x08000000U);
+  EXPECT_EQ(c.dataEnd, 0x08010000U);
+  const VexoLib::HexFileCheck none = Check(Join({kEndOfFile}));
+  EXPECT_EQ(none.dataBegin, 0U);
+  EXPECT_EQ(none.dataEnd, 0U);
+}
+
 TEST(HexFileCheck, EndlessTextIsRefusedWithoutReadingItToItsEnd) {
   EndlessText zeros('\0', '\0');
   std::istream nul(&zeros);

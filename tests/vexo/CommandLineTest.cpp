@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <tuple>
+
 #include "cli/CommandLine.h"
 
 namespace Vexo {
@@ -34,7 +37,6 @@ const std::vector<Line> kLines = {
     {{"monitor", "--json"}, -1, Command::Monitor, true},
     {{"send", "cc", "ff 00"}, -1, Command::Send, false, kDefaultId, "", false, {"cc", "ff 00"}},
     {{}, 2},
-    {{"--json"}, 2},
     {{"flash"}, 2},
     {{"flash", "a.hex", "b.hex"}, 2},
     {{"send"}, 2},
@@ -46,6 +48,9 @@ const std::vector<Line> kLines = {
     {{"--path", "/dev/hidraw4", "flash", "a.hex"}, -1, Command::Flash, false, kDefaultId, "a.hex",
      false, {}, "/dev/hidraw4"},
     {{"ping", "--path", ""}, 2},
+    // The common options after the command too, and the short forms.
+    {{"flash", "--json", "image.hex"}, -1, Command::Flash, true, kDefaultId, "image.hex"},
+    {{"list", "--verbose", "-q"}, 2},
 };
 
 TEST(CommandLine, ReadsEachLineOrEndsWithItsCode) {
@@ -74,6 +79,78 @@ TEST(CommandLine, ReadsEachLineOrEndsWithItsCode) {
     EXPECT_EQ(inv.yes, line.yes);
     EXPECT_EQ(inv.bytes, line.bytes);
     EXPECT_EQ(inv.path, line.path);
+  }
+}
+
+TEST(CommandLine, VerboseAndQuiet) {
+  for (const auto& [args, verbose, quiet] :
+       std::vector<std::tuple<std::vector<const char*>, bool, bool>>{
+           {{"flash", "-v", "f.hex"}, true, false},
+           {{"--verbose", "flash", "f.hex"}, true, false},
+           {{"list", "-q"}, false, true},
+           {{"-q", "ping"}, false, true}}) {
+    std::vector<const char*> argv{"vexo"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto read = ReadCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(read)) << err.str();
+    EXPECT_EQ(std::get<Invocation>(read).verbose, verbose);
+    EXPECT_EQ(std::get<Invocation>(read).quiet, quiet);
+  }
+}
+
+// What a wrong command line says: in words on standard error, or with --json anywhere on it a
+// document alone on standard output.
+TEST(CommandLine, AWrongLineSaysWhatIsWrongInTextOrJson) {
+  struct Wrong {
+    std::vector<const char*> args;
+    std::string message;
+    nlohmann::json command;
+  };
+  for (const Wrong& w : std::vector<Wrong>{
+           {{"bogus"}, "unknown command 'bogus'", nullptr},
+           {{"--id", "x", "erase", "all"}, "unknown command 'erase'", nullptr},
+           {{}, "no command given: list, info, flash, monitor, ping or send", nullptr},
+           {{"flash"}, "FILE is required", "flash"},
+           {{"list", "--bogus"}, "The following argument was not expected: --bogus", "list"}}) {
+    for (const bool json : {false, true}) {
+      std::vector<const char*> argv{"vexo"};
+      argv.insert(argv.end(), w.args.begin(), w.args.end());
+      if (json) argv.push_back("--json");
+      std::ostringstream out;
+      std::ostringstream err;
+      const auto read = ReadCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+      ASSERT_TRUE(std::holds_alternative<int>(read)) << w.message;
+      EXPECT_EQ(std::get<int>(read), 2);
+      if (json) {
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(nlohmann::json::parse(out.str()),
+                  nlohmann::json({{"command", w.command}, {"result", "usage"}, {"exitCode", 2}, {"message", w.message}}));
+      } else {
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), "vexo: " + w.message + "\nRun 'vexo --help' for more information.\n");
+      }
+    }
+  }
+}
+
+// Every help fits 80 columns, and each command's shows the options that every command takes.
+TEST(CommandLine, HelpFitsEightyColumnsAndShowsTheCommonOptions) {
+  for (const char* command : {"", "list", "info", "flash", "monitor", "ping", "send"}) {
+    std::vector<const char*> argv{"vexo"};
+    if (*command != '\0') argv.push_back(command);
+    argv.push_back("--help");
+    std::ostringstream out;
+    std::ostringstream err;
+    ReadCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LT(line.size(), 80U) << command << ": " << line;
+    }
+    for (const char* option : {"--json", "--id", "--path", "--verbose", "--quiet", "Exit codes"}) {
+      EXPECT_NE(out.str().find(option), std::string::npos) << command << " " << option;
+    }
   }
 }
 

@@ -150,7 +150,7 @@ TEST_F(Commands, SendPrintsTheAnswerToItsMessage) {
 
 TEST_F(Commands, SendRefusesAMessageItCannotRead) {
   world.PlugVexo(vexo);
-  for (const std::string& bad : std::vector<std::string>{"9", "zz", "0x99", std::string(130, 'a')}) {
+  for (const std::string& bad : std::vector<std::string>{"9", "zz", "0x9", std::string(130, 'a')}) {
     const ToolRun run = Run({"send", bad});
     EXPECT_EQ(run.code, 2) << bad;
     EXPECT_NE(run.err.find("HEXBYTES"), std::string::npos) << run.err;

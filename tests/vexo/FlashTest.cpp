@@ -39,6 +39,13 @@ std::vector<std::uint8_t> FlashOf(const std::vector<std::pair<std::uint32_t, std
   return flash;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class Flash : public ToolTest {
  protected:
   void SetUp() override { id = world.PlugVexo(vexo); }
@@ -72,10 +79,23 @@ TEST_F(Flash, TheTestImage) {
   EXPECT_NEAR(doc["run"]["seconds"].get<double>(), 47.0, 1.5);
   EXPECT_EQ(Packets(), 725U);
 
-  // The plain lines of a run whose standard error is no terminal.
-  EXPECT_EQ(run.err.rfind("vexo: 0 % of the region walked, about 48 s left\n", 0), 0U) << run.err;
-  EXPECT_NE(run.err.find("vexo: 25 % of the region walked"), std::string::npos);
-  EXPECT_NE(run.err.find("vexo: 100 % of the region walked, about 0 s left\n"), std::string::npos);
+  EXPECT_EQ(doc["run"]["progress"], 100);
+
+  // The plain lines of a run whose standard error is no terminal: each phase, a per-cent that
+  // moves with the run's time (the pauses too), the packets, and the end with its length.
+  const std::vector<std::string> lines = Lines(run.err);
+  EXPECT_EQ(lines.front(), "vexo: 0 % starting, about 48 s left");
+  for (const char* text : {"vexo: 0 % update request (5 s pause), about 48 s left",
+                           "vexo: 10 % update request (5 s pause), about 43 s left",
+                           "vexo: 10 % erasing the unit, about 43 s left",
+                           "vexo: 15 % erased (5 s pause), about 40 s left",
+                           "vexo: 20 % packet 1 of 725, about 38 s left",
+                           "vexo: 99 % closing, about 0 s left"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end()) << text << "\n" << run.err;
+  }
+  // On the simulated clock the answers take no time: 725 exchanges of 50 ms after the pauses.
+  EXPECT_EQ(lines.back(), "vexo: 100 % done in 46 s");
+  EXPECT_EQ(run.err.find("region"), std::string::npos) << "no library words";
   EXPECT_EQ(run.err.find('\r'), std::string::npos);
 }
 
@@ -186,7 +206,7 @@ TEST_F(Flash, ATerminalIsAskedFirst) {
   // The bar, redrawn in place, ends with its line.
   EXPECT_NE(yes.err.find("\r["), std::string::npos);
   EXPECT_EQ(yes.err.back(), '\n');
-  EXPECT_NE(yes.err.find("100 %  about 0 s left"), std::string::npos) << yes.err;
+  EXPECT_NE(yes.err.find("100 %  done in 10 s"), std::string::npos) << yes.err;
 
   const std::size_t frames = vexo->Unit().Frames().size();
   EXPECT_EQ(Run({"flash", "-y", file}, "", true).code, 0) << "--yes asks nothing";

@@ -23,20 +23,27 @@ TEST(ProgressText, DurationsInWholeSeconds) {
 }
 
 TEST(ProgressText, TheBarFitsTheTerminalLessItsLastColumn) {
-  EXPECT_EQ(ProgressBar(50, milliseconds(20000), 60),
-            "[#################-----------------]  50 %  about 20 s left");
+  EXPECT_EQ(ProgressBar(50, "about 20 s left", 81),
+            "[############------------]  50 %  about 20 s left");
+  EXPECT_EQ(ProgressBar(50, "packet 1 of 725, about 20 s left", 81).find(']'),
+            ProgressBar(50, "closing", 81).find(']'))
+      << "the bar keeps its width whatever the text";
   for (const int columns : {200, 80, 40, 35, 20, 1, 0}) {
-    const std::string bar = ProgressBar(37, milliseconds(75000), columns);
+    const std::string bar = ProgressBar(37, "packet 301 of 725, about 1 min 15 s left", columns);
     EXPECT_LE(static_cast<int>(bar.size()), std::max(columns - 1, 0)) << columns;
   }
-  EXPECT_EQ(ProgressBar(37, milliseconds(20000), 20), "37 %  about 20 s le") << "no room for a bar";
-  EXPECT_EQ(ProgressBar(0, milliseconds(0), 40), "[----------------]  0 %  about 0 s left");
-  EXPECT_EQ(ProgressBar(100, milliseconds(0), 42), "[################]  100 %  about 0 s left");
-  EXPECT_EQ(ProgressBar(130, milliseconds(0), 42), ProgressBar(100, milliseconds(0), 42));
+  EXPECT_EQ(ProgressBar(37, "about 20 s left", 20), "37 %  about 20 s le") << "no room for a bar";
+  EXPECT_EQ(ProgressBar(0, "starting", 40), "[----------]  0 %  starting");
+  EXPECT_EQ(ProgressBar(100, "done in 47 s", 40), "[##########]  100 %  done in 47 s");
+  EXPECT_EQ(ProgressBar(130, "x", 42), ProgressBar(100, "x", 42));
 }
 
-TEST(ProgressText, ThePlainLine) {
-  EXPECT_EQ(ProgressLine(42, milliseconds(20400)), "42 % of the region walked, about 20 s left");
+TEST(ProgressText, ThePhasesInWordsAndThePlainLine) {
+  const std::vector<std::pair<int, std::string>> phases = {
+      {0, "starting"},           {1, "update request (5 s pause)"}, {2, "erasing the unit"},
+      {3, "erased (5 s pause)"}, {4, "packet 301 of 725"},          {5, "closing"}};
+  for (const auto& [phase, text] : phases) EXPECT_EQ(PhaseText(phase, 301, 725), text) << phase;
+  EXPECT_EQ(ProgressLine(42, "packet 301 of 725, about 20 s left"), "42 % packet 301 of 725, about 20 s left");
 }
 
 TEST(HexBytes, ReadsPairsWithWhiteSpaceBetweenThem) {
@@ -44,7 +51,9 @@ TEST(HexBytes, ReadsPairsWithWhiteSpaceBetweenThem) {
   EXPECT_EQ(ParseHexBytes("cc"), Bytes{0xCC});
   EXPECT_EQ(ParseHexBytes("CC ff\t00\n"), (Bytes{0xCC, 0xFF, 0x00}));
   EXPECT_EQ(ParseHexBytes("ccff00"), (Bytes{0xCC, 0xFF, 0x00}));
-  for (const char* bad : {"", "   ", "c", "ccf", "c c", "zz", "0x99", "cc,ff", "9 9"}) {
+  EXPECT_EQ(ParseHexBytes("0x99 0X01"), (Bytes{0x99, 0x01}));
+  EXPECT_EQ(ParseHexBytes("0x9901 0a"), (Bytes{0x99, 0x01, 0x0A}));
+  for (const char* bad : {"", "   ", "c", "ccf", "c c", "zz", "0x", "0x9", "990x01", "cc,ff", "9 9"}) {
     EXPECT_EQ(ParseHexBytes(bad), std::nullopt) << bad;
   }
 }
@@ -63,7 +72,8 @@ TEST(Results, EachEndingHasItsWordAndTheListedCode) {
       {Result::Ok, 0},           {Result::Error, 1},        {Result::Usage, 2},
       {Result::NoBridge, 3},     {Result::OtherRunMode, 4}, {Result::CannotOpen, 5},
       {Result::InUse, 5},        {Result::NoAnswer, 6},     {Result::BadFile, 7},
-      {Result::RunFailed, 8},    {Result::Interrupted, 9},  {Result::Declined, 9}};
+      {Result::RunFailed, 8},    {Result::Interrupted, 9},  {Result::Declined, 9},
+      {Result::SeveralBridges, 10}};
   std::set<std::string> words;
   for (const auto& [result, code] : codes) {
     EXPECT_EQ(ExitCodeOf(result), code) << WordOf(result);

@@ -1,10 +1,11 @@
 #include "CommandLine.h"
 
-// g++ 12 sees a null pointer in CLI11's string splitting, inlined here, that cannot be null
-// (a vector's storage right after it grew); the warning is an error in this project's code.
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "cli/HelpFormatter.h"
 #include "cli/Results.h"
 
 namespace Vexo {
@@ -14,63 +15,119 @@ namespace {
 constexpr const char* kVersion = "vexo " VEXO_TOOL_VERSION;
 
 constexpr const char* kFooter =
-    "Exit codes: 0 success, 1 error, 2 usage, 3 no bridge found, 4 bridge in another run mode,\n"
-    "5 bridge cannot be opened or is in use, 6 bridge does not answer, 7 bad HEX file,\n"
-    "8 the programming run failed, 9 stopped by the user before the run began,\n"
-    "10 several bridges match: choose one with --path.\n"
-    "See vexo(1).";
+    "Exit codes: 0 success, 1 error, 2 usage, 3 no bridge found, 4 bridge in another run mode, "
+    "5 bridge cannot be opened or is in use, 6 bridge does not answer, 7 bad HEX file, 8 the "
+    "programming run failed, 9 stopped by the user before the run began, 10 several bridges "
+    "match: choose one with --path.\nSee vexo(1).";
+
+constexpr std::array<std::string_view, 6> kCommands = {"list", "info", "flash", "monitor", "ping", "send"};
+
+// The options every command takes, before the command or after it: on the tool and on each
+// command, so that each command's help shows them.
+void AddCommonOptions(CLI::App& app, Invocation& inv) {
+  // An empty identifier would match every HID device there is.
+  const CLI::Validator notEmpty(
+      [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
+      "", "not empty");
+  app.add_flag("--json", inv.json, "One JSON document on standard output (monitor: one line per event)");
+  app.add_option("--id", inv.id, "The identifier a bridge's first hardware ID must contain")
+      ->default_str(kDefaultId)
+      ->check(notEmpty);
+  app.add_option("--path", inv.path,
+                 "The bridge to act on, by its device path as `list` shows it; needed when several "
+                 "bridges match")
+      ->check(notEmpty);
+  app.add_flag("-v,--verbose", inv.verbose,
+               "Also the programming run's diagnostic lines, on standard error as they come");
+  app.add_flag("-q,--quiet", inv.quiet, "Only the result: no progress, no notes");
+}
+
+// The command the line names, when it names one of them; what it names otherwise.
+std::string FirstWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--id" || arg == "--path") {
+      ++i;  // its value
+      continue;
+    }
+    if (!arg.empty() && arg.front() == '-') continue;
+    return std::string(arg);
+  }
+  return {};
+}
+
+bool Asks(int argc, const char* const* argv, std::string_view option) {
+  return std::any_of(argv + 1, argv + argc, [option](const char* arg) { return option == arg; });
+}
+
+// A usage error: a line and a hint on standard error, or with --json the document alone.
+int UsageError(bool json, const std::string& command, const std::string& message, std::ostream& out,
+               std::ostream& err) {
+  if (json) {
+    out << nlohmann::json({{"command", command.empty() ? nlohmann::json() : nlohmann::json(command)},
+                           {"result", WordOf(Result::Usage)},
+                           {"exitCode", ExitCodeOf(Result::Usage)},
+                           {"message", message}})
+               .dump()
+        << '\n'
+        << std::flush;
+  } else {
+    err << "vexo: " << message << "\nRun 'vexo --help' for more information.\n" << std::flush;
+  }
+  return ExitCodeOf(Result::Usage);
+}
 
 }  // namespace
 
 std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
                                              std::ostream& err) {
   Invocation inv;
+  const bool json = Asks(argc, argv, "--json");
+  const std::string first = FirstWord(argc, argv);
+  const bool known = first.empty() || std::find(kCommands.begin(), kCommands.end(), first) != kCommands.end();
+  if (!known) return UsageError(json, "", "unknown command '" + first + "'", out, err);
+
   CLI::App app("The Vexo bridge and the Tilo ZE unit behind it, for developers, service "
                "technicians and scripts.",
                "vexo");
+  app.formatter(std::make_shared<HelpFormatter>());
   app.footer(kFooter);
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
-  // The common options also after the command: vexo list --json.
-  app.fallthrough();
-  app.add_flag("--json", inv.json, "One JSON document on standard output (monitor: one line per event)");
-  // An empty identifier would match every HID device there is.
-  const CLI::Validator notEmpty(
-      [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
-      "", "not empty");
-  app.add_option("--id", inv.id, "The identifier a bridge's first hardware ID must contain")
-      ->capture_default_str()
-      ->check(notEmpty);
-  app.add_option("--path", inv.path,
-                 "The bridge to act on, by its device path as `list` shows it; needed when "
-                 "several bridges match")
-      ->check(notEmpty);
+  AddCommonOptions(app, inv);
 
-  app.add_subcommand("list", "Every matching HID interface, examined as Init examines the bridge")
-      ->callback([&] { inv.command = Command::List; });
-  app.add_subcommand("info", "The bridge Init picks: its path, firmware version and run mode")
-      ->callback([&] { inv.command = Command::Info; });
-  auto* flash = app.add_subcommand("flash", "Programs an Intel HEX file into the Tilo unit");
-  flash->add_option("FILE", inv.file, "The Intel HEX file")->required();
+  const auto command = [&](const char* name, const char* description, Command which) {
+    auto* sub = app.add_subcommand(name, description);
+    AddCommonOptions(*sub, inv);
+    sub->footer(kFooter);
+    sub->callback([&inv, which] { inv.command = which; });
+    return sub;
+  };
+  command("list", "Every bridge that matches, examined: its state, firmware and run mode", Command::List);
+  command("info", "The bridge: its path, firmware version and run mode", Command::Info);
+  auto* flash = command("flash", "Programs an Intel HEX file into the Tilo unit", Command::Flash);
+  flash->add_option("FILE", inv.file, "The Intel HEX file (a pipe or /dev/stdin will do)")->required();
   flash->add_flag("-y,--yes", inv.yes, "Do not ask for confirmation on a terminal");
-  flash->callback([&] { inv.command = Command::Flash; });
-  app.add_subcommand("monitor", "Follows the bridge as it comes and goes, until Ctrl-C")
-      ->callback([&] { inv.command = Command::Monitor; });
-  app.add_subcommand("ping", "Sends the bridge its ping command")
-      ->callback([&] { inv.command = Command::Ping; });
-  auto* send = app.add_subcommand("send", "Sends one 64-byte message and prints the answer");
+  command("monitor", "Follows the bridge as it comes and goes, until Ctrl-C", Command::Monitor);
+  command("ping", "Sends the bridge its ping command", Command::Ping);
+  auto* send = command("send", "Sends one 64-byte message and prints the answer", Command::Send);
   send->add_option("HEXBYTES", inv.bytes,
-                   "Up to 64 bytes as pairs of hexadecimal digits (\"cc\", \"99 00 01\"); the "
-                   "missing ones are 0")
+                   "Up to 64 bytes as pairs of hexadecimal digits (\"cc\", \"99 00 01\", \"0x99 0x01\"); "
+                   "the missing ones are 0")
       ->required();
-  send->callback([&] { inv.command = Command::Send; });
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e, out, err);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
-    return code == 0 ? 0 : ExitCodeOf(Result::Usage);
+    std::string message = e.what();
+    if (first.empty()) message = "no command given: list, info, flash, monitor, ping or send";
+    return UsageError(json, first, message, out, err);
   }
+  if (inv.verbose && inv.quiet) return UsageError(json, first, "--verbose and --quiet exclude each other", out, err);
   return inv;
 }
 

@@ -21,12 +21,15 @@ struct Invocation {
   std::string path;                // the one bridge to act on; empty: the only one that matches
   std::string file;                // flash
   bool yes = false;                // flash: no confirmation
+  bool verbose = false;            // the run's diagnostic lines on standard error
+  bool quiet = false;              // the result alone
   std::vector<std::string> bytes;  // send: the message's bytes, in one or more arguments
 };
 
 // The invocation, or the exit code when the command line was all there is to it: 0 after
 // --help or --version (written to `out`), 2 for a command line that is wrong (the error
-// written to `err`, with a hint at --help).
+// written to `err`, with a hint at --help; with --json anywhere on the line, a JSON document
+// with "result": "usage" on `out` instead).
 std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv, std::ostream& out,
                                              std::ostream& err);
 

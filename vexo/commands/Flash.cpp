@@ -12,13 +12,16 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "Attach.h"
 #include "Commands.h"
 #include "flash/ImageAsHex.h"
 #include "flash/ImageSummary.h"
+#include "flash/RunFailure.h"
 #include "flash/RunProgress.h"
+#include "flash/RunSchedule.h"
 #include "output/ProgressText.h"
 #include "process/UninterruptibleSection.h"
 #include "system/CtrlC.h"
@@ -26,6 +29,8 @@
 namespace Vexo {
 
 namespace {
+
+constexpr std::uint32_t kRedrawMs = 250;
 
 bool Confirmed(ToolIo& io, const std::string& file, const std::string& path) {
   io.err << "Program " << file << " into the Tilo unit behind the bridge at " << path
@@ -38,21 +43,35 @@ bool Confirmed(ToolIo& io, const std::string& file, const std::string& path) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
 }
 
-// The run's end from the update timer; the per-cent on the way. The handler must not throw:
-// the timer would stop for good.
+// The run's end from the update timer; its phases, packets and per-cent on the way. The
+// handler must not throw: the timer would stop for good.
 struct RunWatch {
   RunProgress& progress;
   std::optional<std::int32_t> ending;
+  int positionsPercent = 0;  // the library's per-cent of packet positions walked
 
   void OnNotification(VexoLib::Component& /*sender*/,
                       const VexoLib::NewNotificationEventArgs& e) noexcept {
     try {
       const auto& n = *e.Notification();
-      if (n[0] == VexoLib::kNotificationSourceProgramming) {
-        progress.Percent(n[1]);
-      } else if (n[0] == VexoLib::kNotificationSourceProgrammingEnded && !ending) {
-        ending = n[1];
-        VexoLib::PostQuit(0);
+      switch (n[0]) {
+        case VexoLib::kNotificationSourceProgramming:
+          positionsPercent = n[1];
+          break;
+        case VexoLib::kNotificationSourceProgrammingPhase:
+          progress.Phase(n[1]);
+          break;
+        case VexoLib::kNotificationSourceProgrammingPackets:
+          progress.Packets(static_cast<std::uint32_t>(n[1]));
+          break;
+        case VexoLib::kNotificationSourceProgrammingEnded:
+          if (!ending) {
+            ending = n[1];
+            VexoLib::PostQuit(0);
+          }
+          break;
+        default:
+          break;
       }
     } catch (...) {  // NOLINT(bugprone-empty-catch): see above
     }
@@ -93,9 +112,9 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   }
   report.Set("image", ImageJson(check));
   if (const auto refusal = ImageRefusal(inv.file, check)) return report.End(Result::BadFile, *refusal);
-  report.Say(ImageText(inv.file, check));
+  report.Note(ImageText(inv.file, check));
 
-  RunProgress progress(io, TimeLeft(check.packetAt));
+  RunProgress progress(io, RunSchedule(check.packetAt), !inv.quiet);
   RunWatch watch{progress, std::nullopt};
   // Made before the device object, so that it closes after Final: an interruption held
   // during the run takes effect after the result and Final.
@@ -114,7 +133,12 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   int exitCode = 0;
   const auto bridge = Attach(device, inv, report, exitCode);
   if (!bridge) return exitCode;
-  report.Say("bridge " + bridge->path + ", firmware " + bridge->firmwareVersion);
+  report.Note("bridge " + bridge->path + ": firmware " + bridge->firmwareVersion + ", application mode");
+  if (inv.verbose) {
+    device.SetTextSink([&progress](VexoLib::TextKind kind, std::string_view text) {
+      if (kind == VexoLib::TextKind::Diagnostic) progress.Diagnostic(text);
+    });
+  }
 
   // The bytes the check accepted, not the file a second time.
   std::istringstream image(ImageAsHex(check.image));
@@ -136,26 +160,30 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
     return end(Result::RunFailed,
                "the run did not start (TiloProgram gave " + std::to_string(started) + ")");
   }
-  VexoLib::RunMessageLoop();
+  {
+    // The pauses move the bar on too.
+    std::optional<VexoLib::LoopTimer> redraw;
+    if (!inv.quiet) redraw.emplace(kRedrawMs, [&progress] { progress.Tick(); });
+    VexoLib::RunMessageLoop();
+  }
   const std::int32_t ending = watch.ending.value_or(VexoLib::kProgrammingAbandoned);
   const bool completed = ending == VexoLib::kProgrammingCompleted;
-  progress.Ended(completed);
+  const RunFailure failure = TellFailure(device.LastProgrammingReport());
+  progress.Ended(completed, failure.where);
   const double seconds = static_cast<double>(progress.Elapsed().count()) / 1000.0;
-  report.Set("run", {{"outcome", EndingWord(ending)},
-                     {"percent", progress.LastPercent()},
-                     {"seconds", seconds}});
+  nlohmann::json run = {{"outcome", EndingWord(ending)},
+                        {"percent", completed ? 100 : watch.positionsPercent},
+                        {"progress", progress.Percent()},
+                        {"seconds", seconds}};
+  if (!completed) run.update(failure.json);
+  report.Set("run", run);
   if (!completed && device.IsDeviceInUse()) {
     // Taken by another program between the examination and the run's start.
     return end(Result::InUse,
                "the bridge at " + bridge->path +
                    " was taken by another program's update as the run began; nothing was sent");
   }
-  if (!completed) {
-    return end(Result::RunFailed, std::string("the run ") + EndingWord(ending) + " at " +
-                                      std::to_string(progress.LastPercent()) +
-                                      " % of the region walked; the unit may be erased "
-                                      "or half-written: run flash again");
-  }
+  if (!completed) return end(Result::RunFailed, failure.message);
   report.Say("completed in " + DurationText(progress.Elapsed()));
   return end(Result::Ok);
 }

@@ -29,7 +29,7 @@ const char* NameOf(Command command) {
 int RunCommand(const Invocation& inv, ToolIo& io) {
   Report::Form form = Report::Form::Text;
   if (inv.json) form = inv.command == Command::Monitor ? Report::Form::JsonLines : Report::Form::Json;
-  Report report(io, form, NameOf(inv.command));
+  Report report(io, form, NameOf(inv.command), inv.quiet);
   try {
     switch (inv.command) {
       case Command::List:

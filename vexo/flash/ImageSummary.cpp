@@ -1,6 +1,6 @@
 #include "ImageSummary.h"
 
-#include "flash/TimeLeft.h"
+#include "flash/RunSchedule.h"
 #include "output/ProgressText.h"
 
 namespace Vexo {
@@ -32,7 +32,7 @@ std::string ImageText(const std::string& file, const VexoLib::HexFileCheck& chec
          Count(check.recordsBelowRegion, "data record", "data records") + " below and " +
          std::to_string(check.recordsAboveRegion) + " above it skipped; " +
          Count(check.programPackets, "program packet", "program packets") + ", about " +
-         DurationText(TimeLeft(check.packetAt).Total());
+         DurationText(RunSchedule(check.packetAt).Total());
 }
 
 std::optional<std::string> ImageRefusal(const std::string& file, const VexoLib::HexFileCheck& check) {

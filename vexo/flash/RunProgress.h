@@ -1,42 +1,68 @@
 // The progress of a programming run as `flash` shows it on standard error: on a terminal a bar
-// redrawn in place, otherwise a plain line whenever the per-cent changes; and the notice for
-// someone who tries to interrupt it.
+// redrawn in place, otherwise a plain line whenever the per-cent or the phase changes; with
+// --verbose the run's diagnostic lines between them; and the notice for someone who tries to
+// interrupt it. The per-cent moves with the run's time (its pauses too), the phase says what
+// the run does, and the end says how long it took or where it failed.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <string_view>
 
-#include "flash/TimeLeft.h"
+#include "flash/RunSchedule.h"
 #include "system/ToolIo.h"
 
 namespace Vexo {
 
 class RunProgress {
  public:
-  RunProgress(ToolIo& io, TimeLeft estimate);
+  // `shown` false (--quiet): nothing is drawn, but the figures are kept.
+  RunProgress(ToolIo& io, RunSchedule schedule, bool shown);
 
-  // The run has just been started.
+  // On the host's thread, from its loop: the run has just been started; it reached `phase`;
+  // the unit has answered `packets` program packets; the loop's timer came (the pauses move
+  // on); the run ended, completed or failed at `where` ("packet 201 of 725").
   void Started();
-  // The run reported `percent`; from the host's thread.
-  void Percent(int percent);
-  // The run ended; a completed run's bar shows 100 %.
-  void Ended(bool completed);
+  void Phase(int phase);
+  void Packets(std::uint32_t packets);
+  void Tick();
+  void Ended(bool completed, const std::string& where);
 
-  [[nodiscard]] int LastPercent() const { return percent_.load(); }
+  // A diagnostic text of the run (--verbose), from the run's own thread.
+  void Diagnostic(std::string_view text);
+
+  [[nodiscard]] int Percent() const { return shownPercent_.load(); }
   [[nodiscard]] std::chrono::milliseconds Elapsed() const;
   // From any thread.
   [[nodiscard]] std::string Notice() const;
 
  private:
+  [[nodiscard]] RunPosition Position() const;
+  [[nodiscard]] RunEstimate Estimate() const;
+  [[nodiscard]] long long NowMs() const { return io_.now().count(); }
+  // Under the lock.
   void Show();
-  [[nodiscard]] std::chrono::milliseconds Left() const;
+  void Draw(const std::string& state);
 
   ToolIo& io_;
-  const TimeLeft estimate_;
+  const RunSchedule schedule_;
+  const bool shown_;
   std::atomic<long long> startMs_{0};
-  std::atomic<int> percent_{0};
+  std::atomic<int> phase_{0};
+  std::atomic<long long> phaseStartMs_{0};
+  std::atomic<long long> programmingStartMs_{0};
+  std::atomic<std::uint32_t> packets_{0};
+  std::atomic<int> shownPercent_{0};  // never goes back
+  std::atomic<bool> ended_{false};
+
+  // One writer of standard error at a time: the loop's thread and, with --verbose, the run's.
+  std::mutex mutex_;
   std::size_t drawn_ = 0;  // characters of the bar on the terminal now
+  int linePercent_ = -1;   // what the last plain line told
+  int linePhase_ = -1;
 };
 
 }  // namespace Vexo

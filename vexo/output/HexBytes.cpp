@@ -32,6 +32,12 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(const std::string& text) 
       ++i;
       continue;
     }
+    // "0x" in front of a word, as C writes bytes: "0x99 0x01", "0x9901".
+    const bool wordStart = i == 0 || IsBlank(text[i - 1]);
+    if (wordStart && text[i] == '0' && i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        DigitValue(text[i + 2]) >= 0) {
+      i += 2;
+    }
     // A pair may not be split by white space.
     if (i + 1 >= text.size()) return std::nullopt;
     const int high = DigitValue(text[i]);

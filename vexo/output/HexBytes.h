@@ -8,8 +8,9 @@
 
 namespace Vexo {
 
-// Pairs of hexadecimal digits, upper or lower case, with any white space between the pairs
-// ("cc", "CC FF 00", "ccff00"); nullopt for an odd digit, any other character, or nothing.
+// Pairs of hexadecimal digits, upper or lower case, with any white space between the pairs and
+// "0x" allowed in front of each word ("cc", "CC FF 00", "ccff00", "0x99 0x01"); nullopt for an
+// odd digit, any other character, or nothing.
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(const std::string& text);
 // Two lower-case digits a byte, nothing between: "ccff00".
 std::string HexDigits(const std::vector<std::uint8_t>& bytes);

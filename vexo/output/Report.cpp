@@ -12,12 +12,16 @@ std::string Dump(const nlohmann::json& value) {
 }
 }  // namespace
 
-Report::Report(ToolIo& io, Form form, std::string command)
-    : io_(io), form_(form), document_({{"command", std::move(command)}}) {}
+Report::Report(ToolIo& io, Form form, std::string command, bool quiet)
+    : io_(io), form_(form), quiet_(quiet), document_({{"command", std::move(command)}}) {}
 
 void Report::Say(const std::string& line) {
   const std::lock_guard lock(mutex_);
   if (form_ == Form::Text && !finished_) io_.out << line << '\n' << std::flush;
+}
+
+void Report::Note(const std::string& line) {
+  if (!quiet_) Say(line);
 }
 
 void Report::Set(const std::string& key, nlohmann::json value) {

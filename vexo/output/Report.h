@@ -18,12 +18,17 @@ class Report {
  public:
   enum class Form { Text, Json, JsonLines };
 
-  Report(ToolIo& io, Form form, std::string command);
+  // `quiet`: the notes are left out of the text form.
+  Report(ToolIo& io, Form form, std::string command, bool quiet = false);
 
   [[nodiscard]] bool Json() const { return form_ != Form::Text; }
 
   // A line of the text form; nothing with --json.
   void Say(const std::string& line);
+  // A line of the text form that tells how the command goes rather than what it found (what a
+  // file holds, which bridge it uses); nothing with --json or --quiet.
+  void Note(const std::string& line);
+  [[nodiscard]] bool Quiet() const { return quiet_; }
   // A fact of the JSON document; the text form says it in its own lines.
   void Set(const std::string& key, nlohmann::json value);
   // One event of a following command: a JSON line, or `text` as a line.
@@ -48,6 +53,7 @@ class Report {
   std::mutex mutex_;
   ToolIo& io_;
   Form form_;
+  bool quiet_;
   nlohmann::json document_;
   bool finished_ = false;
   int exitCode_ = 0;

@@ -35,6 +35,8 @@ HexFileCheck CheckTiloHEXFile(std::istream& text) {
   check.bytesInRegion = static_cast<std::size_t>(std::count(stored.begin(), stored.end(), 1));
   check.recordsBelowRegion = loader.RecordsBelow();
   check.recordsAboveRegion = loader.RecordsAbove();
+  check.dataBegin = loader.DataBegin();
+  check.dataEnd = loader.DataEnd();
 
   programming::PacketWalk walk(region.start(), region.size(), image);
   programming::Report packet{};

@@ -240,6 +240,11 @@ bool HexLineLoader::TrimmedLine(std::string_view line, std::size_t number) {
     case kData: {
       // The upper value may be any 32-bit number; only its low 16 bits survive the shift.
       const std::uint32_t a = upper_ * 0x10000u + r.address;
+      if (r.count != 0) {
+        const std::uint64_t last = std::uint64_t{a} + r.count;
+        if (dataEnd_ == 0 || a < dataBegin_) dataBegin_ = a;
+        dataEnd_ = std::max(dataEnd_, last);
+      }
       // Tested on the first byte only.
       if (a < regionBegin_) {
         ++recordsBelow_;

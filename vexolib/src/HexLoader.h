@@ -64,6 +64,10 @@ class HexLineLoader {
   // Data records skipped because their first byte lies below or above the region.
   [[nodiscard]] std::size_t RecordsBelow() const { return recordsBelow_; }
   [[nodiscard]] std::size_t RecordsAbove() const { return recordsAbove_; }
+  // Where the data records' bytes lie, inside the region or not: the lowest byte address and
+  // one past the highest (both 0 without a data record).
+  [[nodiscard]] std::uint64_t DataBegin() const { return dataBegin_; }
+  [[nodiscard]] std::uint64_t DataEnd() const { return dataEnd_; }
 
   // The fields of the record being read.
   struct Record {
@@ -93,6 +97,8 @@ class HexLineLoader {
   std::string message_;
   std::size_t recordsBelow_ = 0;
   std::size_t recordsAbove_ = 0;
+  std::uint64_t dataBegin_ = 0;
+  std::uint64_t dataEnd_ = 0;
   Record record_;  // kept from line to line: its data field need not be cleared for each
 };
 

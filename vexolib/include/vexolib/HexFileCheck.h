@@ -40,6 +40,10 @@ struct HexFileCheck {
   std::size_t bytesInRegion = 0;
   std::size_t recordsBelowRegion = 0;
   std::size_t recordsAboveRegion = 0;
+  // Where all the data records' bytes lie, inside the region or not: the lowest byte address
+  // and one past the highest; both 0 without data. A file made for another device shows here.
+  std::uint64_t dataBegin = 0;
+  std::uint64_t dataEnd = 0;
   // The programming run's walk over the image: one entry per packet position (26 unit
   // addresses from the region's start), true where the run sends a program packet, false
   // where the position is blank and skipped; and the number of those packets.
