@@ -20,29 +20,37 @@ struct BridgeCase {
   int code;
   std::string result;
   std::string state;  // empty: no bridge
+  std::string message;  // info's, in words
 };
 void PrintTo(const BridgeCase& c, std::ostream* os) { *os << c.name; }
 
 const BridgeCase kCases[] = {
-    {"Attached", [](sim::World& w, emulator::VexoBridge& v) { PlugBridge(w, v); }, 0, "ok", "attached"},
+    {"Attached", [](sim::World& w, emulator::VexoBridge& v) { PlugBridge(w, v); }, 0, "ok", "attached", ""},
     {"None", [](sim::World& w, emulator::VexoBridge&) {
        w.Plug(sim::OtherHidInterface("046DC077", "mouse"));
-     }, 3, "no-bridge", ""},
+     }, 3, "no-bridge", "", "no bridge found (no HID device matches Vid_04d8&Pid_f1c5)"},
     {"OtherRunMode", [](sim::World& w, emulator::VexoBridge& v) {
        v.settings.runMode = 1;
        PlugBridge(w, v);
-     }, 4, "other-run-mode", "other-run-mode"},
+     }, 4, "other-run-mode", "other-run-mode",
+     "the bridge at bridge is in its boot mode (mode 1), not its application mode (mode 0)"},
     {"CannotOpen", [](sim::World& w, emulator::VexoBridge& v) {
        v.transport.refuseOpenForWriting = true;
        PlugBridge(w, v);
-     }, 5, "cannot-open", "cannot-open"},
+     }, 5, "cannot-open", "cannot-open",
+     "the bridge at bridge cannot be opened; on Linux, check that the udev rule gives you access to it (see vexo(1))"},
     {"InUse", [](sim::World& w, emulator::VexoBridge& v) {
        w.ClaimForAnotherProcess(PlugBridge(w, v), true);
-     }, 5, "in-use", "in-use"},
+     }, 5, "in-use", "in-use", "the bridge at bridge is in use by another program"},
     {"Silent", [](sim::World& w, emulator::VexoBridge& v) {
        v.settings.silent = true;
        PlugBridge(w, v);
-     }, 6, "no-answer", "no-answer"},
+     }, 6, "no-answer", "no-answer", "the bridge at bridge did not answer within 10 s"},
+    {"AnswersSomethingElse", [](sim::World& w, emulator::VexoBridge& v) {
+       v.settings.answerCode = 0x99;
+       PlugBridge(w, v);
+     }, 6, "no-answer", "no-answer",
+     "the bridge at bridge answered, but not with its firmware version and run mode"},
 };
 
 class EachBridge : public ToolTest, public ::testing::WithParamInterface<BridgeCase> {
@@ -83,9 +91,7 @@ TEST_P(EachBridge, InfoPingAndSendEndByTheBridgesState) {
   }
   const ToolRun text = Run({"info"});
   EXPECT_EQ(text.code, c.code);
-  if (c.code != 0) {
-    EXPECT_EQ(text.err.rfind("vexo: ", 0), 0U) << text.err;
-  }
+  EXPECT_EQ(text.err, c.message.empty() ? "" : "vexo: " + c.message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EachBridge, ::testing::ValuesIn(kCases),
@@ -122,8 +128,8 @@ TEST_F(Commands, ListShowsEveryMatchBesideOtherDevicesAndASecondBridge) {
   const ToolRun text = Run({"list"});
   EXPECT_EQ(text.out,
             "PATH    HARDWARE ID                     STATE\n"
-            "first   HID\\VID_04D8&PID_F1C5&REV_0100  attached, firmware 1.0.0.0, run mode 0\n"
-            "second  HID\\VID_04D8&PID_F1C5&REV_0100  other run mode, firmware 3.1.4.1, run mode 2\n");
+            "first   HID\\VID_04D8&PID_F1C5&REV_0100  attached, firmware 1.0.0.0, application mode\n"
+            "second  HID\\VID_04D8&PID_F1C5&REV_0100  boot mode (mode 2), firmware 3.1.4.1\n");
 
   const ToolRun other = Run({"list", "--id", "vid_04d8&PID_F1C6", "--json"});
   ASSERT_EQ(other.Json()["bridges"].size(), 1U);
@@ -137,7 +143,8 @@ TEST_F(Commands, SendPrintsTheAnswerToItsMessage) {
   EXPECT_EQ(run.code, 0) << run.out;
   const nlohmann::json doc = run.Json();
   const std::string sent = "990102" + std::string(122, '0');
-  EXPECT_EQ(doc["message"], sent);
+  EXPECT_EQ(doc["sent"], sent);
+  EXPECT_FALSE(doc.contains("message")) << "the key of an error's sentence";
   EXPECT_EQ(doc["answer"], sent) << "the emulated bridge echoes what it passes on";
   EXPECT_EQ(doc["outcome"], "answered");
   ASSERT_EQ(vexo->Received().size(), 3U) << "the examination, Init, the message";

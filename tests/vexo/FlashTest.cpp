@@ -130,7 +130,15 @@ const BadFile kBadFiles[] = {
      ":2: checksum AE does not match the record's bytes, which need AD", 2},
     {"ParseError", ":10400000AABB\n", ":1: record too short: 42 characters after the colon needed, 12 present", 1},
     {"NothingInTheRegion", Data(0x0000, Bytes(16)) + "\n" + kEndOfFile + "\n",
-     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF)", nullptr},
+     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF): its data lies at "
+     "0x0 to 0xF; is it made for another device?",
+     nullptr},
+    {"ForAnotherDevice", Upper(0x0800) + "\n" + Data(0x0000, Bytes(16)) + "\n" + kEndOfFile + "\n",
+     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF): its data lies at "
+     "0x8000000 to 0x800000F; is it made for another device?",
+     nullptr},
+    {"NoData", kEndOfFile + "\n",
+     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF): it holds no data", nullptr},
     // A download that stopped: what it holds loads, but the unit would get half an image.
     {"CutShort", Data(0x4000, Bytes(16)) + "\n" + Data(0x4010, Bytes(16)) + "\n",
      ":2: the file ends without its end-of-file record (:00000001FF); it looks cut short", nullptr},
@@ -139,7 +147,8 @@ const BadFile kBadFiles[] = {
      "two files joined?",
      nullptr},
     {"Empty", "", " is empty", nullptr},
-    {"NulBytes", std::string(100000, '\0'), ":1: the line does not begin with ':'", 1},
+    {"NulBytes", std::string(100000, '\0'),
+     " is not an Intel HEX text file: the first line does not begin with ':'", 1},
 };
 
 class FlashBadFile : public Flash, public ::testing::WithParamInterface<BadFile> {};
@@ -163,6 +172,17 @@ TEST_P(FlashBadFile, IsRefusedWithItsLineBeforeAnythingIsSent) {
 INSTANTIATE_TEST_SUITE_P(Flash, FlashBadFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& p) { return p.param.name; });
 
+TEST_F(Flash, ADirectoryAndAnEmptyFileAreSaidSo) {
+  const ToolRun directory = Run({"flash", "--json", ::testing::TempDir()});
+  EXPECT_EQ(directory.code, 7);
+  EXPECT_EQ(directory.Json()["message"], ::testing::TempDir() + " is a directory");
+  const ToolRun empty = Run({"flash", "--json", File("empty.hex", "")});
+  EXPECT_EQ(empty.code, 7);
+  EXPECT_EQ(empty.Json()["image"]["loaded"], false) << "an empty file loaded nothing";
+  EXPECT_EQ(empty.Json()["image"]["problem"], "the file is empty");
+  EXPECT_TRUE(vexo->Received().empty());
+}
+
 TEST_F(Flash, AFileThatCannotBeOpened) {
   const ToolRun run = Run({"flash", "--json", ::testing::TempDir() + "no-such-file.hex"});
   EXPECT_EQ(run.code, 7);
@@ -180,7 +200,8 @@ TEST_F(Flash, ABridgeThatGoesDuringTheRun) {
   // 298 packets of 2836 positions: the last per-cent told before the run failed.
   EXPECT_GE(doc["run"]["percent"], 9);
   EXPECT_LE(doc["run"]["percent"], 10);
-  EXPECT_NE(doc["message"].get<std::string>().find("the run failed at"), std::string::npos);
+  EXPECT_NE(doc["message"].get<std::string>().find("the run failed at packet 299 of 725"), std::string::npos)
+      << doc["message"];
 }
 
 TEST_F(Flash, ABridgeInUseIsNotTouched) {
@@ -282,6 +303,84 @@ TEST(ImageAsHex, LoadsAsTheImageItWasMadeOf) {
   EXPECT_EQ(check.recordsBelowRegion + check.recordsAboveRegion, 0U);
   EXPECT_TRUE(check.image == image);
 }
+
+TEST_F(Flash, VerboseShowsTheRunsLinesAsTheyComeAndQuietOnlyTheResult) {
+  const std::string file = File("one.hex", Data(0x4000, {1}) + "\n" + kEndOfFile + "\n");
+  world.ClearDebugOutput();
+  const ToolRun verbose = Run({"flash", "-v", file});
+  EXPECT_EQ(verbose.code, 0);
+  const std::vector<std::string> lines = Lines(verbose.err);
+  for (const char* line : {"debug: UPDATE STARTED", "debug: ERASE COMPLETED", "debug: 0x2000", "debug: 0x13FEE",
+                           "debug: UPDATE COMPLETED"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << verbose.err;
+  }
+  EXPECT_TRUE(world.DebugOutput().empty()) << "shown instead of the debugger channel";
+
+  const ToolRun quiet = Run({"flash", "--quiet", file});
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, "completed in 10 s\n");
+}
+
+// A run that fails says where, why, what has become of the unit and what to do next, in text and
+// in the document's fields. Frames: 1 the update request, 2 the erase, then the packets.
+struct RunFailureCase {
+  std::string name;
+  std::function<void(emulator::VexoBridge&)> fault;
+  std::string message;
+  nlohmann::json fields;  // a part of "run"
+};
+void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.name; }
+
+const RunFailureCase kRunFailures[] = {
+    {"TheBridgeGoesAfter200Packets", [](emulator::VexoBridge& v) { v.Unit().faults.vanishAfterFrames = 202; },
+     "the run failed at packet 201 of 725 (unit address 0x3450): the bridge went away. The unit is erased or "
+     "half-written and will not run until it is programmed: reconnect the bridge, then run flash again now.",
+     {{"step", "program-packet"}, {"cause", "bridge-gone"}, {"packet", 201}, {"packets", 725},
+      {"packetsAnswered", 200}, {"address", 0x3450}, {"unit", "erased-or-half-written"}}},
+    {"NoAnswerToTheErase", [](emulator::VexoBridge& v) { v.Unit().faults.silentAtFrame = 2; },
+     "the run failed at the erase: the unit did not answer within 8 s. The unit is erased or half-written and "
+     "will not run until it is programmed: do not unplug it, run flash again now.",
+     {{"step", "erase"}, {"cause", "no-answer"}, {"packet", nullptr}, {"packetsAnswered", 0}}},
+    {"TheAnswerToPacket5IsForAnotherAddress", [](emulator::VexoBridge& v) { v.Unit().faults.wrongAddressAtPacket = 5; },
+     "the run failed at packet 5 of 725 (unit address 0x2068): the unit's answer was for unit address 0x2069, "
+     "not 0x2068. The unit is erased or half-written and will not run until it is programmed: do not unplug "
+     "it, run flash again now.",
+     {{"cause", "wrong-answer"}, {"answerCode", 0x0A}, {"answerAddress", 0x2069}, {"address", 0x2068}}},
+    {"AWrongAnswerToTheUpdateRequest", [](emulator::VexoBridge& v) { v.Unit().faults.wrongEchoAtFrame = 1; },
+     "the run failed at the update request: the unit answered with code 0xA6, not 0x59. The unit has not been "
+     "erased: run flash again.",
+     {{"step", "update-request"}, {"cause", "wrong-answer"}, {"answerCode", 0xA6}, {"unit", "not-erased"},
+      {"next", "run flash again"}}},
+};
+
+class FlashRunFailure : public Flash, public ::testing::WithParamInterface<RunFailureCase> {};
+
+TEST_P(FlashRunFailure, SaysWhereWhyAndWhatNextInTheDocument) {
+  const RunFailureCase& c = GetParam();
+  c.fault(*vexo);
+  const ToolRun json = Run({"flash", "--json", File("image.hex", TestImageText())});
+  EXPECT_EQ(json.code, 8);
+  const nlohmann::json doc = json.Json();
+  EXPECT_EQ(doc["message"], c.message);
+  for (const auto& [key, value] : c.fields.items()) EXPECT_EQ(doc["run"][key], value) << key;
+}
+
+TEST_P(FlashRunFailure, SaysWhereWhyAndWhatNextInWords) {
+  const RunFailureCase& c = GetParam();
+  c.fault(*vexo);
+  const ToolRun text = Run({"flash", File("image.hex", TestImageText())});
+  EXPECT_EQ(text.code, 8);
+  const std::vector<std::string> lines = Lines(text.err);
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines.back(), "vexo: " + c.message);
+  EXPECT_NE(lines[lines.size() - 2].find("% failed at "), std::string::npos)
+      << "the progress ends where the run stopped: " << lines[lines.size() - 2];
+  EXPECT_EQ(text.err.find("region"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flash, FlashRunFailure, ::testing::ValuesIn(kRunFailures),
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace VexoLib::testing

@@ -106,29 +106,21 @@ TEST_F(Interruption, CtrlCEndsTheMonitorAfterItFollowedTheBridgeOutAndBackIn) {
     const auto e = nlohmann::json::parse(line, nullptr, false);
     ASSERT_TRUE(e.is_object()) << line;
     std::string what = e["event"];
+    if (what != "end") {
+      EXPECT_TRUE(e["time"].is_string() && e["time"].get<std::string>().back() == 'Z') << line;
+    }
     if (what == "status") what += " " + std::to_string(e["status"].get<int>());
     if (what == "init") what += e["attached"] ? " attached" : " not attached";
     if (what == "message") what += " " + e["bytes"].get<std::string>().substr(0, 4);
     if (what == "end") what += " " + std::to_string(e["exitCode"].get<int>());
     events.push_back(what);
   }
-  // The answer to the request made on each attachment comes some ticks after it, before or
-  // after the attachment's second announcement, as the supervision worker's pass falls.
-  std::vector<std::string> withoutAnswers;
-  std::vector<std::size_t> answersAt;  // the announcements seen before each answer
-  for (const std::string& e : events) {
-    if (e == "message cc00") {
-      answersAt.push_back(withoutAnswers.size());
-    } else {
-      withoutAnswers.push_back(e);
-    }
-  }
-  const std::vector<std::string> expected = {"watching", "init attached", "status 1", "status 1",
-                                             "status 0", "status 1", "status 1", "end 0"};
-  EXPECT_EQ(withoutAnswers, expected) << ending.out;
-  ASSERT_EQ(answersAt.size(), 2U) << ending.out;
-  EXPECT_TRUE(answersAt[0] >= 3 && answersAt[0] <= 4) << "after the first attachment";
-  EXPECT_TRUE(answersAt[1] >= 6 && answersAt[1] <= 7) << "after the second";
+  // Each attachment once (the library announces it twice), each followed by the answer to
+  // the request made on it.
+  const std::vector<std::string> expected = {"watching",      "init attached", "status 1",
+                                             "message cc00", "status 0",      "status 1",
+                                             "message cc00", "end 0"};
+  EXPECT_EQ(events, expected) << ending.out;
 }
 
 }  // namespace

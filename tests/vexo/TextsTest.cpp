@@ -7,6 +7,7 @@
 #include "cli/Results.h"
 #include "output/HexBytes.h"
 #include "output/ProgressText.h"
+#include "output/TimeStamp.h"
 
 namespace Vexo {
 namespace {
@@ -44,6 +45,15 @@ TEST(ProgressText, ThePhasesInWordsAndThePlainLine) {
       {3, "erased (5 s pause)"}, {4, "packet 301 of 725"},          {5, "closing"}};
   for (const auto& [phase, text] : phases) EXPECT_EQ(PhaseText(phase, 301, 725), text) << phase;
   EXPECT_EQ(ProgressLine(42, "packet 301 of 725, about 20 s left"), "42 % packet 301 of 725, about 20 s left");
+}
+
+TEST(TimeStamp, ForAPersonAndForAProgram) {
+  const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797771807418LL));
+  EXPECT_EQ(IsoUtc(when), "2026-12-20T13:03:27.418Z");
+  const std::string local = LocalTimeOfDay(when);
+  ASSERT_EQ(local.size(), 12U) << local;
+  EXPECT_EQ(local.substr(6), "27.418") << "the zone moves hours and minutes only";
+  EXPECT_EQ(local[2], ':');
 }
 
 TEST(HexBytes, ReadsPairsWithWhiteSpaceBetweenThem) {

@@ -39,19 +39,24 @@ Result ResultOf(BridgeState state) {
 
 namespace {
 
-std::string QueryErrorText(std::int32_t code) {
-  switch (code) {
+// Why a bridge that opened gave no usable answer, after "the bridge at PATH".
+std::string NoAnswerText(std::int32_t queryError) {
+  switch (queryError) {
     case 1:
-      return "time-out";
+      return "did not answer within 10 s";
     case 2:
-      return "it could not be opened";
+      return "could not be opened for its question";
     case 3:
-      return "the request failed at once";
+      return "refused the question";
     case 4:
-      return "the answer's read failed at once";
+      return "could not be read";
     default:
-      return "the answer was no target information";
+      return "answered, but not with its firmware version and run mode";
   }
+}
+
+std::string ModeText(std::int32_t runMode) {
+  return runMode == 0 ? "application mode" : "boot mode (mode " + std::to_string(runMode) + ")";
 }
 
 }  // namespace
@@ -62,13 +67,13 @@ std::string WhyNot(const BridgeInfo& bridge) {
     case BridgeState::Attached:
       return {};
     case BridgeState::OtherRunMode:
-      return at + " runs in mode " + std::to_string(bridge.runMode) + ", not in its application (mode 0)";
+      return at + " is in its " + ModeText(bridge.runMode) + ", not its application mode (mode 0)";
     case BridgeState::CannotOpen:
-      return at + " cannot be opened (on Linux: see the udev rule in the README)";
+      return at + " cannot be opened; on Linux, check that the udev rule gives you access to it (see vexo(1))";
     case BridgeState::InUse:
-      return at + " is in use by another program's update";
+      return at + " is in use by another program";
     case BridgeState::NoAnswer:
-      return at + " does not answer (" + QueryErrorText(bridge.queryError) + ")";
+      return at + " " + NoAnswerText(bridge.queryError);
   }
   return {};
 }
@@ -87,15 +92,15 @@ nlohmann::json BridgeJson(const BridgeInfo& bridge) {
 std::string BridgeStateText(const BridgeInfo& bridge) {
   switch (bridge.state) {
     case BridgeState::Attached:
+      return "attached, firmware " + bridge.firmwareVersion + ", application mode";
     case BridgeState::OtherRunMode:
-      return std::string(bridge.state == BridgeState::Attached ? "attached" : "other run mode") +
-             ", firmware " + bridge.firmwareVersion + ", run mode " + std::to_string(bridge.runMode);
+      return ModeText(bridge.runMode) + ", firmware " + bridge.firmwareVersion;
     case BridgeState::CannotOpen:
       return "cannot be opened";
     case BridgeState::InUse:
-      return "in use by another program's update";
+      return "in use by another program";
     case BridgeState::NoAnswer:
-      return "no answer (" + QueryErrorText(bridge.queryError) + ")";
+      return NoAnswerText(bridge.queryError);
   }
   return {};
 }
@@ -103,12 +108,12 @@ std::string BridgeStateText(const BridgeInfo& bridge) {
 Result ResultOfFailedInit(VexoLib::VexoDevice& device, std::string& why) {
   const std::int32_t lastError = device.DeviceLastError();
   if (device.IsDeviceInUse()) {
-    why = "the bridge is in use by another program's update";
+    why = "the bridge is in use by another program";
     return Result::InUse;
   }
   switch (lastError) {
     case 0:
-      why = "the bridge is gone";
+      why = "the bridge went away";
       return Result::NoBridge;
     case 2:
       why = "the bridge cannot be opened";
@@ -118,7 +123,7 @@ Result ResultOfFailedInit(VexoLib::VexoDevice& device, std::string& why) {
         why = "the bridge is not in its application mode";
         return Result::OtherRunMode;
       }
-      why = "the bridge does not answer";
+      why = "the bridge did not answer";
       return Result::NoAnswer;
   }
 }

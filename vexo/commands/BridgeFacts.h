@@ -21,7 +21,7 @@ std::string WhyNot(const VexoLib::BridgeInfo& bridge);
 // {"path", "hardwareId", "state", "firmwareVersion", "runMode", "deviceLastError",
 //  "queryError"}; the version and run mode are null without a valid answer.
 nlohmann::json BridgeJson(const VexoLib::BridgeInfo& bridge);
-// "attached, firmware 1.0.0.0, run mode 0", "no answer (time-out)", ...
+// "attached, firmware 1.0.0.0, application mode", "did not answer within 10 s", ...
 std::string BridgeStateText(const VexoLib::BridgeInfo& bridge);
 
 // Why Init, called for a bridge that the examination found attached, still returned false

@@ -40,7 +40,7 @@ std::optional<VexoLib::BridgeInfo> ChooseBridge(const Invocation& inv,
   }
   if (found.empty()) {
     report.Set("bridge", nullptr);
-    exitCode = report.End(Result::NoBridge, "no HID interface matches " + inv.id);
+    exitCode = report.End(Result::NoBridge, "no bridge found (no HID device matches " + inv.id + ")");
     return std::nullopt;
   }
   if (found.size() > 1) {

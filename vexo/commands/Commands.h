@@ -10,7 +10,7 @@ namespace Vexo {
 int List(const Invocation& inv, Report& report);
 int Info(const Invocation& inv, Report& report);
 int Flash(const Invocation& inv, ToolIo& io, Report& report);
-int Monitor(const Invocation& inv, Report& report);
+int Monitor(const Invocation& inv, ToolIo& io, Report& report);
 int Ping(const Invocation& inv, Report& report);
 int Send(const Invocation& inv, Report& report);
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -102,6 +103,10 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
 
   VexoLib::HexFileCheck check;
   {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(inv.file, ignored)) {
+      return report.End(Result::BadFile, inv.file + " is a directory");
+    }
     std::ifstream file(inv.file, std::ios::binary);
     if (!file) {
       const int error = errno;

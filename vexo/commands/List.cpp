@@ -1,5 +1,5 @@
-// vexo list: every interface that matches the identifier, each examined as Init examines the
-// bridge it picks.
+// vexo list: every bridge that matches the identifier, each examined: opened, and asked for its
+// firmware version and run mode.
 #include <algorithm>
 #include <vector>
 
@@ -22,7 +22,7 @@ int List(const Invocation& inv, Report& report) {
   nlohmann::json listed = nlohmann::json::array();
   for (const auto& bridge : bridges) listed.push_back(BridgeJson(bridge));
   report.Set("bridges", listed);
-  if (bridges.empty()) return report.End(Result::NoBridge, "no HID interface matches " + inv.id);
+  if (bridges.empty()) return report.End(Result::NoBridge, "no bridge found (no HID device matches " + inv.id + ")");
 
   std::size_t pathWidth = 4;
   std::size_t idWidth = 11;

@@ -10,6 +10,7 @@
 #include "Choice.h"
 #include "Commands.h"
 #include "output/HexBytes.h"
+#include "output/TimeStamp.h"
 #include "system/CtrlC.h"
 
 namespace Vexo {
@@ -30,31 +31,45 @@ const char* StatusWord(std::int32_t status) {
   }
 }
 
+// Each event as it comes, with when it came.
 class Follower {
  public:
-  Follower(Report& report, VexoLib::VexoDevice& device) : report_(report), device_(device) {}
+  Follower(Report& report, VexoLib::VexoDevice& device, ToolIo& io)
+      : report_(report), device_(device), io_(io) {}
+
+  void Tell(nlohmann::json event, const std::string& text) {
+    const auto when = io_.wallNow();
+    event["time"] = IsoUtc(when);
+    report_.Event(event, LocalTimeOfDay(when) + "  " + text);
+  }
 
   // A handler that throws would stop the update timer for good: none of these does.
   void OnStatus(VexoLib::Component& /*sender*/, const VexoLib::DeviceStatusEventArgs& e) noexcept {
     try {
       const std::int32_t status = e.StatusCode();
-      const std::string version = device_.FirmwareVersion();
-      const std::int32_t mode = device_.RunningMode();
-      std::string text = "status " + std::to_string(status) + ": " + StatusWord(status);
-      if (status != VexoLib::kStatusDetached) {
-        text += ", firmware " + version + ", running mode " + std::to_string(mode);
+      // The library announces an attachment twice (the second time with the run mode its
+      // query found): a person sees it once.
+      if (status == lastStatus_) return;
+      lastStatus_ = status;
+      nlohmann::json event = {{"event", "status"}, {"status", status}, {"state", StatusWord(status)}};
+      std::string text;
+      if (status == VexoLib::kStatusDetached) {
+        event["firmwareVersion"] = nullptr;
+        event["runningMode"] = nullptr;
+        text = "bridge detached";
+      } else {
+        // An attachment in application mode is one in mode 0, whatever the property reads yet.
+        const std::int32_t mode = status == VexoLib::kStatusAttached ? 0 : device_.RunningMode();
+        const std::string version = device_.FirmwareVersion();
+        event["firmwareVersion"] = version;
+        event["runningMode"] = mode;
+        text = status == VexoLib::kStatusAttached
+                   ? "bridge attached, firmware " + version + ", application mode"
+                   : "bridge attached in boot mode (mode " + std::to_string(mode) + "), firmware " + version;
       }
-      report_.Event({{"event", "status"},
-                     {"status", status},
-                     {"state", StatusWord(status)},
-                     {"firmwareVersion", version},
-                     {"runningMode", mode}},
-                    text);
-      if (status == VexoLib::kStatusAttached && !asked_) {
-        asked_ = true;
+      Tell(event, text);
+      if (status == VexoLib::kStatusAttached) {
         AskForTargetInformation();
-      } else if (status == VexoLib::kStatusDetached) {
-        asked_ = false;
       }
       StopIfUnread();
     } catch (...) {  // NOLINT(bugprone-empty-catch): see above
@@ -64,7 +79,7 @@ class Follower {
   void OnMessage(VexoLib::Component& /*sender*/, const VexoLib::MessageReceivedEventArgs& e) noexcept {
     try {
       const std::vector<std::uint8_t>& bytes = *e.Message();
-      report_.Event({{"event", "message"}, {"bytes", HexDigits(bytes)}}, "answer:\n" + HexRows(bytes));
+      Tell({{"event", "message"}, {"bytes", HexDigits(bytes)}}, "answer:\n" + HexRows(bytes));
       StopIfUnread();
     } catch (...) {  // NOLINT(bugprone-empty-catch): see above
     }
@@ -85,12 +100,28 @@ class Follower {
 
   Report& report_;
   VexoLib::VexoDevice& device_;
-  bool asked_ = false;  // once per attachment
+  ToolIo& io_;
+  std::int32_t lastStatus_ = VexoLib::kStatusDetached;
 };
+
+// What Init found, in words.
+std::string InitText(bool attached, bool inUse, std::int32_t lastError, const std::string& version) {
+  if (attached) return "bridge attached, firmware " + version + ", application mode";
+  if (inUse) return "the bridge is in use by another program; waiting until it is free";
+  switch (lastError) {
+    case 0:
+      return "no bridge yet; waiting for one";
+    case 2:
+      return "the bridge cannot be opened; waiting";
+    default:
+      return version.empty() ? "the bridge did not answer; waiting"
+                             : "the bridge is not in its application mode; waiting";
+  }
+}
 
 }  // namespace
 
-int Monitor(const Invocation& inv, Report& report) {
+int Monitor(const Invocation& inv, ToolIo& io, Report& report) {
   // It follows one bridge: the one --path names, present or not, or the only one there is.
   if (inv.path.empty()) {
     const auto found = MatchingBridges(inv);
@@ -103,26 +134,23 @@ int Monitor(const Invocation& inv, Report& report) {
   });
   VexoLib::VexoDevice device;
   VexoLib::DeviceMessageListener listener(window.Handle(), [&device] { device.DeviceChange(); });
-  Follower follower(report, device);
+  Follower follower(report, device, io);
   device.add_OnDeviceStatusChanged({&follower, &Follower::OnStatus});
   device.add_OnMessageReceived({&follower, &Follower::OnMessage});
   // From here on Ctrl-C ends the loop, also one that has not begun yet.
   const CtrlCWatch ctrlC([&window] { window.Post(kQuit); });
 
-  report.Event({{"event", "watching"}, {"id", inv.id}},
-               "watching for " + inv.id + "; Ctrl-C ends");
+  follower.Tell({{"event", "watching"}, {"id", inv.id}}, "watching for " + inv.id + "; Ctrl-C ends");
   const bool attached = inv.path.empty() ? device.Init(inv.id, window.Handle())
                                          : device.InitAt(inv.id, inv.path, window.Handle());
   const bool inUse = device.IsDeviceInUse();
   const std::int32_t lastError = device.DeviceLastError();
-  report.Event({{"event", "init"},
-                {"attached", attached},
-                {"inUse", inUse},
-                {"deviceLastError", lastError},
-                {"firmwareVersion", device.FirmwareVersion()}},
-               attached ? "init: attached, firmware " + device.FirmwareVersion()
-                        : "init: no usable bridge (DeviceLastError " + std::to_string(lastError) +
-                              (inUse ? ", in use by another program's update)" : ")"));
+  follower.Tell({{"event", "init"},
+                 {"attached", attached},
+                 {"inUse", inUse},
+                 {"deviceLastError", lastError},
+                 {"firmwareVersion", device.FirmwareVersion()}},
+                InitText(attached, inUse, lastError, device.FirmwareVersion()));
   if (!report.OutputFailed()) VexoLib::RunMessageLoop();
   device.Final();
   return report.End(Result::Ok);

@@ -39,7 +39,7 @@ int RunCommand(const Invocation& inv, ToolIo& io) {
       case Command::Flash:
         return Flash(inv, io, report);
       case Command::Monitor:
-        return Monitor(inv, report);
+        return Monitor(inv, io, report);
       case Command::Ping:
         return Ping(inv, report);
       case Command::Send:

@@ -38,7 +38,7 @@ int Send(const Invocation& inv, Report& report) {
                       "HEXBYTES must be 1 to 64 bytes, each two hexadecimal digits: \"" + text.substr(0, text.size() - 1) + "\"");
   }
   bytes->resize(kMessageSize, 0);
-  report.Set("message", HexDigits(*bytes));
+  report.Set("sent", HexDigits(*bytes));
 
   VexoLib::VexoDevice device;
   const FinalOnExit final(device);

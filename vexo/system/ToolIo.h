@@ -23,6 +23,10 @@ struct ToolIo {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
   };
+  // The time of day, for the time stamps of followed events.
+  std::function<std::chrono::system_clock::time_point()> wallNow = [] {
+    return std::chrono::system_clock::now();
+  };
 };
 
 }  // namespace Vexo
