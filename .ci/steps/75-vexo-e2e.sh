@@ -19,7 +19,8 @@ build_linux_package
 echo "-- package contents"
 contents=$(dpkg-deb --contents "$deb")
 for path in '/usr/bin/vexo' '/usr/bin/TILO_ZE_update' '/usr/share/man/man1/vexo\.1\.gz' \
-            '/usr/include/vexolib/BridgeSurvey\.h' '/usr/include/vexolib/HexFileCheck\.h'; do
+            '/usr/include/vexolib/BridgeSurvey\.h' '/usr/include/vexolib/HexFileCheck\.h' \
+            '/usr/share/bash-completion/completions/vexo'; do
   grep -Eq " \.$path\$" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
 done
 

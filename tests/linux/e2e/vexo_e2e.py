@@ -151,7 +151,7 @@ def list_beside_others_and_a_second_bridge(args, work):
     text = Run(args, work, "list-text", options, [args.vexo, "list"]).run()
     expect_code(text, 0)
     lines = text.out.splitlines()
-    check(len(lines) == 3 and lines[0].startswith("PATH") and "other run mode, firmware 2.3.4.5" in lines[2],
+    check(len(lines) == 3 and lines[0].startswith("PATH") and "boot mode (mode 1), firmware 2.3.4.5" in lines[2],
           "a header and a line each:\n" + text.out)
 
 
@@ -165,7 +165,7 @@ def info_send_and_ping(args, work):
     expect_code(send, 0)
     doc = send.json()
     message = "990102" + "00" * 61
-    check(doc["message"] == message and doc["answer"] == message, "the bridge echoes it: %r" % doc)
+    check(doc["sent"] == message and doc["answer"] == message, "the bridge echoes it: %r" % doc)
     check(send.frames()[-1][1][1:4] == bytes([0x99, 0x01, 0x02]), "the message went out as given")
 
     ping = Run(args, work, "ping", [], [args.vexo, "ping"]).run()
@@ -181,7 +181,9 @@ def flash_test_image_on_a_terminal(args, work):
     check("2378 lines, 37680 bytes inside the region, 1 data record below and 3 above it skipped; "
           "725 program packets" in text, "the image's summary:\n" + text[:400])
     check("[y/N] y" in text, "asked, and answered")
-    check("\r[" in text and "100 %  about 0 s left" in text, "a progress bar:\n" + text[-400:])
+    for phase in ("update request (5 s pause)", "erased (5 s pause)", "packet 363 of 725", "100 %  done in 4"):
+        check(phase in text, "the bar shows %r:\n%s" % (phase, text[-400:]))
+    check("\r[" in text, "a progress bar redrawn in place:\n" + text[-400:])
     check("completed in 4" in text, "the result line:\n" + text[-200:])
     packets = packets_of(run)
     check(len(packets) == 725, "725 packets, not %d" % len(packets))
@@ -205,7 +207,8 @@ def flash_generated_file(args, work):
     check(doc["run"]["outcome"] == "completed" and doc["run"]["percent"] == 100, "run %r" % doc["run"])
     check(len(packets_of(run)) == 3, "3 packets sent")
     check(run.flash() == expected_image(hex_path), "the unit's flash holds the image")
-    check("% of the region walked" in run.err, "plain progress lines off a terminal:\n" + run.err[:300])
+    check("vexo: 0 % update request (5 s pause)" in run.err and "vexo: 100 % done in 1" in run.err,
+          "plain progress lines off a terminal:\n" + run.err[:300])
 
 
 def bad_files(args, work):
@@ -235,8 +238,10 @@ def bridge_vanishes_during_the_run(args, work):
     expect_code(run, 8)
     doc = run.json()
     check(doc["result"] == "run-failed" and doc["run"]["outcome"] == "failed", "document %r" % doc)
-    check(1 <= doc["run"]["percent"] <= 3, "some 57 packets of 2836 positions: %r" % doc["run"])
-    check("the run failed at" in doc["message"], "message %r" % doc["message"])
+    check(1 <= doc["run"]["percent"] <= 3, "some 58 packets of 2836 positions: %r" % doc["run"])
+    check(doc["message"].startswith("the run failed at packet 59 of 725 (unit address 0x25E4): the bridge went away."),
+          "message %r" % doc["message"])
+    check(doc["run"]["cause"] == "bridge-gone" and doc["run"]["packetsAnswered"] == 58, "run %r" % doc["run"])
     lines = run.debug_lines()
     check(lines and lines[-1] == "UPDATE FAILED", "debug lines end %r" % lines[-1:])
 
