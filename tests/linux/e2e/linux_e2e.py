@@ -38,6 +38,14 @@ def check(condition, message):
         raise Failure(message)
 
 
+def as_at_a_terminal():
+    """A command starts as a person's shell starts it, with Ctrl-C and Ctrl-\\ acting: a driver
+    that was itself started in the background of a script has them ignored, and a child would
+    inherit that (the programs leave an ignored signal ignored, as nohup wants)."""
+    for number in (signal.SIGINT, signal.SIGQUIT):
+        signal.signal(number, signal.SIG_DFL)
+
+
 class Console:
     """`command` with its console on a pseudo-terminal, as a person at a terminal has it, or on
     two pipes (terminal=False), where a program reads one byte per key press. Output is kept
@@ -49,6 +57,7 @@ class Console:
             self.pid, self.fd = pty.fork()
             if self.pid == 0:
                 try:
+                    as_at_a_terminal()
                     os.execvpe(command[0], command, env)
                 finally:
                     os._exit(127)
@@ -57,7 +66,7 @@ class Console:
             # A session of its own, so that a stop reaches everything the command started.
             self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE,
                                             stdout=subprocess.PIPE, stderr=stderr,
-                                            start_new_session=True)
+                                            start_new_session=True, preexec_fn=as_at_a_terminal)
             self.pid = self.process.pid
             self.read_fd, self.write_fd = self.process.stdout.fileno(), self.process.stdin.fileno()
         self.output = b""

@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from linux_e2e import Failure, check, expected_image, read_frames  # noqa: E402
+from linux_e2e import Failure, as_at_a_terminal, check, expected_image, read_frames  # noqa: E402
 
 TARGET_QUERY, TILO_FRAME, PROGRAM_PACKET = 0xCC, 0x34, 0x0A
 
@@ -67,7 +67,7 @@ class Run:
 
     def run(self):
         done = subprocess.run(self.command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=self.timeout, text=True)
+                              timeout=self.timeout, text=True, preexec_fn=as_at_a_terminal)
         self.exit_code, self.out, self.err = done.returncode, done.stdout, done.stderr
         return self
 
@@ -76,6 +76,7 @@ class Run:
         pid, fd = pty.fork()
         if pid == 0:
             try:
+                as_at_a_terminal()
                 os.execvpe(self.command[0], self.command, self.env)
             finally:
                 os._exit(127)
@@ -294,7 +295,7 @@ def flash_from_a_pipe_with_standard_error_closed_and_sigterm(args, work):
     run = Run(args, work, "piped", ["--no-syslog"],
               ["/bin/sh", "-c", 'cat "$1" | exec "$0" --json flash /dev/stdin 2>&-', args.vexo, hex_path])
     process = subprocess.Popen(run.command, env=run.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True)
+                               stderr=subprocess.PIPE, text=True, preexec_fn=as_at_a_terminal)
     deadline = time.monotonic() + 3
     while time.monotonic() < deadline:
         time.sleep(0.1)
