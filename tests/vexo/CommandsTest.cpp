@@ -104,7 +104,10 @@ TEST_F(Commands, ListShowsEveryMatchBesideOtherDevicesAndASecondBridge) {
   second->settings.runMode = 2;
   second->settings.version = {3, 1, 4, 1};
   world.Plug(sim::OtherHidInterface("046DC077", "mouse"));
-  world.Plug(sim::VexoInterface(vexo, "first"));
+  auto first = sim::VexoInterface(vexo, "first");
+  first.location = "1-4.2";
+  first.serialNumber = "TZ0042";
+  world.Plug(first);
   world.Plug(sim::OtherHidInterface("04D8F1C6", "sibling"));
   world.Plug(sim::VexoInterface(second, "second"));
 
@@ -119,6 +122,9 @@ TEST_F(Commands, ListShowsEveryMatchBesideOtherDevicesAndASecondBridge) {
   EXPECT_EQ(a["state"], "attached");
   EXPECT_EQ(a["firmwareVersion"], "1.0.0.0");
   EXPECT_EQ(a["runMode"], 0);
+  EXPECT_EQ(a["port"], "1-4.2");
+  EXPECT_EQ(a["serial"], "TZ0042");
+  EXPECT_TRUE(b["port"].is_null() && b["serial"].is_null()) << "the system could not tell";
   EXPECT_EQ(b["path"], "second");
   EXPECT_EQ(b["state"], "other-run-mode");
   EXPECT_EQ(b["firmwareVersion"], "3.1.4.1");
@@ -127,9 +133,9 @@ TEST_F(Commands, ListShowsEveryMatchBesideOtherDevicesAndASecondBridge) {
 
   const ToolRun text = Run({"list"});
   EXPECT_EQ(text.out,
-            "PATH    HARDWARE ID                     STATE\n"
-            "first   HID\\VID_04D8&PID_F1C5&REV_0100  attached, firmware 1.0.0.0, application mode\n"
-            "second  HID\\VID_04D8&PID_F1C5&REV_0100  boot mode (mode 2), firmware 3.1.4.1\n");
+            "PATH    PORT   SERIAL  STATE\n"
+            "first   1-4.2  TZ0042  attached, firmware 1.0.0.0, application mode\n"
+            "second  -      -       boot mode (mode 2), firmware 3.1.4.1\n");
 
   const ToolRun other = Run({"list", "--id", "vid_04d8&PID_F1C6", "--json"});
   ASSERT_EQ(other.Json()["bridges"].size(), 1U);
@@ -199,9 +205,15 @@ TEST_F(Commands, AnEnumerationThatFailsIsAnError) {
 // Two bridges of one kind: a command that acts on one bridge does not take the first the system
 // lists. It names the candidates and touches neither until --path chooses one.
 TEST_F(Commands, WithTwoBridgesEachCommandAsksForAChoiceAndTouchesNothing) {
-  world.Plug(sim::VexoInterface(vexo, "first"));
+  auto first = sim::VexoInterface(vexo, "first");
+  first.location = "1-2";
+  first.serialNumber = "A1";
+  world.Plug(first);
   auto second = std::make_shared<emulator::VexoBridge>();
-  world.Plug(sim::VexoInterface(second, "second"));
+  auto secondSpec = sim::VexoInterface(second, "second");
+  secondSpec.location = "1-3";
+  secondSpec.serialNumber = "B2";
+  world.Plug(secondSpec);
   const std::string file = File("one.hex", ":0140000001BE\n:00000001FF\n");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"info"}, {"ping"}, {"send", "cc"}, {"flash", "--yes", file}}) {
@@ -211,8 +223,10 @@ TEST_F(Commands, WithTwoBridgesEachCommandAsksForAChoiceAndTouchesNothing) {
     EXPECT_EQ(run.code, 10) << args[0];
     EXPECT_EQ(run.Json()["result"], "several-bridges") << args[0];
     EXPECT_EQ(run.Json()["candidates"],
-              nlohmann::json::parse(R"([{"path": "first", "hardwareId": "HID\\VID_04D8&PID_F1C5&REV_0100"},
-                                        {"path": "second", "hardwareId": "HID\\VID_04D8&PID_F1C5&REV_0100"}])"))
+              nlohmann::json::parse(R"([{"path": "first", "hardwareId": "HID\\VID_04D8&PID_F1C5&REV_0100",
+                                         "port": "1-2", "serial": "A1"},
+                                        {"path": "second", "hardwareId": "HID\\VID_04D8&PID_F1C5&REV_0100",
+                                         "port": "1-3", "serial": "B2"}])"))
         << args[0];
     const ToolRun text = Run(args);
     EXPECT_EQ(text.err, "vexo: 2 bridges match Vid_04d8&Pid_f1c5; choose one with --path: first, second\n")
@@ -222,16 +236,27 @@ TEST_F(Commands, WithTwoBridgesEachCommandAsksForAChoiceAndTouchesNothing) {
   EXPECT_EQ(monitor.code, 10);
   EXPECT_TRUE(vexo->Received().empty() && second->Received().empty()) << "neither bridge was asked anything";
 
-  // --path chooses; a path that is not a matching bridge is no bridge.
-  const ToolRun info = Run({"info", "--path", "second", "--json"});
-  EXPECT_EQ(info.code, 0);
-  EXPECT_EQ(info.Json()["bridge"]["path"], "second");
-  EXPECT_EQ(Run({"--path", "second", "flash", "--yes", file}).code, 0);
+  // --path, --serial and --port choose; what names no matching bridge is no bridge.
+  for (const std::vector<std::string>& choice :
+       std::vector<std::vector<std::string>>{{"--path", "second"}, {"--serial", "B2"}, {"--port", "1-3"},
+                                             {"--port", "1-3", "--serial", "B2"}}) {
+    std::vector<std::string> args = {"info", "--json"};
+    args.insert(args.end(), choice.begin(), choice.end());
+    const ToolRun info = Run(args);
+    EXPECT_EQ(info.code, 0) << choice[0];
+    EXPECT_EQ(info.Json()["bridge"]["path"], "second") << choice[0];
+  }
+  EXPECT_EQ(Run({"--serial", "B2", "flash", "--yes", file}).code, 0);
   EXPECT_EQ(second->Unit().PacketsProgrammed(), 1U);
   EXPECT_TRUE(vexo->Received().empty()) << "the first bridge was never touched";
   const ToolRun elsewhere = Run({"ping", "--path", "mouse"});
   EXPECT_EQ(elsewhere.code, 3);
   EXPECT_EQ(elsewhere.err, "vexo: no bridge that matches Vid_04d8&Pid_f1c5 is at mouse (bridges: first, second)\n");
+  const ToolRun contradiction = Run({"ping", "--serial", "A1", "--port", "1-3"});
+  EXPECT_EQ(contradiction.code, 3);
+  EXPECT_EQ(contradiction.err,
+            "vexo: no bridge that matches Vid_04d8&Pid_f1c5 is with serial A1 on port 1-3 (bridges: first, "
+            "second)\n");
 }
 
 // A result that never reached standard output is no success, however the command went.

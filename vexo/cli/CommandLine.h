@@ -19,6 +19,8 @@ struct Invocation {
   bool json = false;
   std::string id = kDefaultId;
   std::string path;                // the one bridge to act on; empty: the only one that matches
+  std::string serial;              // ... or the one with this serial number
+  std::string port;                // ... or the one on this USB port
   std::string file;                // flash
   bool yes = false;                // flash: no confirmation
   bool verbose = false;            // the run's diagnostic lines on standard error

@@ -80,8 +80,11 @@ std::string WhyNot(const BridgeInfo& bridge) {
 
 nlohmann::json BridgeJson(const BridgeInfo& bridge) {
   const bool answered = !bridge.firmwareVersion.empty();
+  const auto orNull = [](const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); };
   return {{"path", bridge.path},
           {"hardwareId", bridge.hardwareId},
+          {"port", orNull(bridge.location)},
+          {"serial", orNull(bridge.serialNumber)},
           {"state", StateWord(bridge.state)},
           {"firmwareVersion", answered ? nlohmann::json(bridge.firmwareVersion) : nlohmann::json()},
           {"runMode", answered ? nlohmann::json(bridge.runMode) : nlohmann::json()},

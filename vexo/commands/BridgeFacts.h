@@ -18,8 +18,9 @@ const char* StateWord(VexoLib::BridgeState state);
 Result ResultOf(VexoLib::BridgeState state);
 std::string WhyNot(const VexoLib::BridgeInfo& bridge);
 
-// {"path", "hardwareId", "state", "firmwareVersion", "runMode", "deviceLastError",
-//  "queryError"}; the version and run mode are null without a valid answer.
+// {"path", "hardwareId", "port", "serial", "state", "firmwareVersion", "runMode",
+//  "deviceLastError", "queryError"}; the port and serial null when the system cannot tell, the
+//  version and run mode without a valid answer.
 nlohmann::json BridgeJson(const VexoLib::BridgeInfo& bridge);
 // "attached, firmware 1.0.0.0, application mode", "did not answer within 10 s", ...
 std::string BridgeStateText(const VexoLib::BridgeInfo& bridge);

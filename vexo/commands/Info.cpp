@@ -14,6 +14,8 @@ int Info(const Invocation& inv, Report& report) {
   report.Set("bridge", BridgeJson(bridge));
   report.Say("path:         " + bridge.path);
   report.Say("hardware ID:  " + bridge.hardwareId);
+  if (!bridge.location.empty()) report.Say("port:         " + bridge.location);
+  if (!bridge.serialNumber.empty()) report.Say("serial:       " + bridge.serialNumber);
   report.Say("state:        " + BridgeStateText(bridge));
   if (!bridge.firmwareVersion.empty()) {
     report.Say("firmware:     " + bridge.firmwareVersion);

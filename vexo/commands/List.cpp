@@ -24,16 +24,22 @@ int List(const Invocation& inv, Report& report) {
   report.Set("bridges", listed);
   if (bridges.empty()) return report.End(Result::NoBridge, "no bridge found (no HID device matches " + inv.id + ")");
 
+  // The hardware ID is the same for every bridge of a kind: where each one is plugged and its
+  // serial tell them apart (info and the JSON document show the ID).
   std::size_t pathWidth = 4;
-  std::size_t idWidth = 11;
+  std::size_t portWidth = 4;
+  std::size_t serialWidth = 6;
+  const auto shown = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
   for (const auto& bridge : bridges) {
     pathWidth = std::max(pathWidth, bridge.path.size());
-    idWidth = std::max(idWidth, bridge.hardwareId.size());
+    portWidth = std::max(portWidth, shown(bridge.location).size());
+    serialWidth = std::max(serialWidth, shown(bridge.serialNumber).size());
   }
-  report.Say(Padded("PATH", pathWidth) + "  " + Padded("HARDWARE ID", idWidth) + "  STATE");
+  report.Say(Padded("PATH", pathWidth) + "  " + Padded("PORT", portWidth) + "  " + Padded("SERIAL", serialWidth) +
+             "  STATE");
   for (const auto& bridge : bridges) {
-    report.Say(Padded(bridge.path, pathWidth) + "  " + Padded(bridge.hardwareId, idWidth) + "  " +
-               BridgeStateText(bridge));
+    report.Say(Padded(bridge.path, pathWidth) + "  " + Padded(shown(bridge.location), portWidth) + "  " +
+               Padded(shown(bridge.serialNumber), serialWidth) + "  " + BridgeStateText(bridge));
   }
   return report.End(Result::Ok);
 }

@@ -122,8 +122,15 @@ std::string InitText(bool attached, bool inUse, std::int32_t lastError, const st
 }  // namespace
 
 int Monitor(const Invocation& inv, ToolIo& io, Report& report) {
-  // It follows one bridge: the one --path names, present or not, or the only one there is.
-  if (inv.path.empty()) {
+  // It follows one bridge: the one --path names, present or not; the one --serial or --port
+  // names, which must be there to be found; or the only one there is.
+  std::string path = inv.path;
+  if (!inv.serial.empty() || !inv.port.empty()) {
+    int exitCode = 0;
+    const auto chosen = ChooseBridge(inv, report, exitCode);
+    if (!chosen) return exitCode;
+    path = chosen->path;
+  } else if (path.empty()) {
     const auto found = MatchingBridges(inv);
     int exitCode = 0;
     if (found.size() > 1 && !ChooseBridge(inv, found, report, exitCode)) return exitCode;
@@ -141,8 +148,8 @@ int Monitor(const Invocation& inv, ToolIo& io, Report& report) {
   const CtrlCWatch ctrlC([&window] { window.Post(kQuit); });
 
   follower.Tell({{"event", "watching"}, {"id", inv.id}}, "watching for " + inv.id + "; Ctrl-C ends");
-  const bool attached = inv.path.empty() ? device.Init(inv.id, window.Handle())
-                                         : device.InitAt(inv.id, inv.path, window.Handle());
+  const bool attached = path.empty() ? device.Init(inv.id, window.Handle())
+                                     : device.InitAt(inv.id, path, window.Handle());
   const bool inUse = device.IsDeviceInUse();
   const std::int32_t lastError = device.DeviceLastError();
   follower.Tell({{"event", "init"},

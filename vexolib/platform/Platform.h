@@ -60,6 +60,17 @@ struct HidInterface {
 // another std::exception) only when the system's enumeration cannot be used at all.
 std::vector<HidInterface> EnumerateHidInterfaces();
 
+// Where an interface's device is plugged and its serial number, as far as the system can tell
+// (empty otherwise): on Linux the USB port path as sysfs names the USB device ("1-4.2") and its
+// USB serial string; on Windows the device's location and its HID serial string. It may look at
+// the device itself (Windows opens it, without access), so a caller asks for the interfaces it
+// cares about, not for every one listed. Never throws for a path that is not there.
+struct HidIdentity {
+  std::string location;
+  std::string serialNumber;
+};
+HidIdentity DescribeHidInterface(const std::string& path);
+
 enum class HidAccess { Read, Write };
 
 // What an open handle is for; the backend opens it accordingly.

@@ -64,6 +64,10 @@ std::vector<BridgeInfo> FindBridges(const std::string& id) {
     BridgeInfo bridge;
     bridge.path = iface.path;
     bridge.hardwareId = FirstId(iface);
+    // Only the candidates are looked at closely: on Windows that opens the device.
+    auto identity = platform::DescribeHidInterface(iface.path);
+    bridge.location = std::move(identity.location);
+    bridge.serialNumber = std::move(identity.serialNumber);
     bridges.push_back(std::move(bridge));
   }
   return bridges;
@@ -75,6 +79,9 @@ BridgeInfo ExamineBridge(const std::string& path) {
   for (const auto& iface : platform::EnumerateHidInterfaces()) {
     if (iface.path == path) {
       bridge.hardwareId = FirstId(iface);
+      auto identity = platform::DescribeHidInterface(path);
+      bridge.location = std::move(identity.location);
+      bridge.serialNumber = std::move(identity.serialNumber);
       break;
     }
   }

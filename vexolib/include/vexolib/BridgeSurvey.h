@@ -23,6 +23,11 @@ enum class BridgeState {
 struct BridgeInfo {
   std::string path;        // as the system names the interface (what ExamineBridge takes)
   std::string hardwareId;  // its first hardware ID; empty when the system could not tell
+  // Where it is plugged, as the system names it (Linux: the USB port path, "1-4.2"; Windows:
+  // the device's location), and its serial number (the USB serial string); empty when the
+  // system cannot tell or the bridge has none.
+  std::string location;
+  std::string serialNumber;
   BridgeState state = BridgeState::NoAnswer;
   // The DeviceLastError that Init would leave for it (0, 2 or 6), and for NoAnswer what the
   // query met: 1 a time-out, 3 or 4 a write or read that failed at once, 2 an open that failed
@@ -36,8 +41,9 @@ struct BridgeInfo {
 };
 
 // Every HID interface whose first hardware ID contains `id`, compared as Init compares it
-// (without regard to case), in the system's order, and so the one Init picks first. Only
-// enumerates: state and the fields after it are left as they start. Throws std::exception when
+// (without regard to case), in the system's order, and so the one Init picks first, with where
+// it is plugged and its serial number. Only enumerates: state and the fields after it are left
+// as they start. Throws std::exception when
 // the system's enumeration cannot be used at all.
 VEXOLIB_API std::vector<BridgeInfo> FindBridges(const std::string& id);
 // Examines the interface at `path` as Init does: the test open for writing, then for reading,

@@ -162,6 +162,34 @@ std::optional<std::string> HidrawEnumerator::HidDeviceFolder(const std::string& 
   return std::nullopt;
 }
 
+std::optional<std::string> HidrawEnumerator::UsbDeviceFolder(const std::string& hidDevice) const {
+  for (std::string dir = Parent(hidDevice); StrictlyWithin(dir, sysRoot_); dir = Parent(dir)) {
+    if (ReadAttribute(dir + "/bcdDevice") && ReadAttribute(dir + "/idVendor")) return dir;
+  }
+  return std::nullopt;
+}
+
+HidIdentity HidrawEnumerator::Identity(const std::string& path) const {
+  std::error_code ec;
+  for (fs::directory_iterator it(classDir_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().string();
+    const auto uevent = ReadAttribute(entry + "/uevent");
+    const auto devName = uevent ? UeventValue(*uevent, "DEVNAME") : std::nullopt;
+    if (!devName || !SafeDevName(*devName) || devRoot_ + "/" + *devName != path) continue;
+    const auto hidDevice = HidDeviceFolder(entry);
+    const auto usb = hidDevice ? UsbDeviceFolder(*hidDevice) : std::nullopt;
+    if (!usb) return {};
+    HidIdentity identity;
+    identity.location = usb->substr(usb->rfind('/') + 1);
+    if (auto serial = ReadAttribute(*usb + "/serial")) {
+      while (!serial->empty() && (serial->back() == '\n' || serial->back() == ' ')) serial->pop_back();
+      identity.serialNumber = std::move(*serial);
+    }
+    return identity;
+  }
+  return {};
+}
+
 // As the Windows HID class builds them: with the USB device's revision when the HID device sits
 // on USB, and with the interface number when that USB device has several interfaces.
 std::vector<std::string> HidrawEnumerator::HardwareIds(const std::optional<std::string>& hidDevice,
@@ -192,6 +220,10 @@ std::vector<std::string> HidrawEnumerator::HardwareIds(const std::optional<std::
 }
 
 }  // namespace linux_backend
+
+HidIdentity DescribeHidInterface(const std::string& path) {
+  return linux_backend::HidrawEnumerator("/sys", "/dev").Identity(path);
+}
 
 std::vector<HidInterface> EnumerateHidInterfaces() {
   auto found = linux_backend::HidrawEnumerator("/sys", "/dev").Enumerate();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../Platform.h"
+
 namespace VexoLib::platform::linux_backend {
 
 struct HidrawInterface {
@@ -25,6 +27,9 @@ class HidrawEnumerator {
   // A snapshot of what is there now. Entries without a usable HID_ID or DEVNAME are left out:
   // nothing could match them or open them.
   [[nodiscard]] std::vector<HidrawInterface> Enumerate() const;
+  // The USB device of the interface whose node is `path`: its folder's name, which is its port
+  // path ("1-4.2"), and its serial string; empty where there is none (not on USB, not listed).
+  [[nodiscard]] HidIdentity Identity(const std::string& path) const;
 
  private:
   [[nodiscard]] std::optional<HidrawInterface> Describe(const std::string& name) const;
@@ -32,6 +37,8 @@ class HidrawEnumerator {
   [[nodiscard]] std::vector<std::string> HardwareIds(const std::optional<std::string>& hidDevice,
                                                      std::uint32_t vendor,
                                                      std::uint32_t product) const;
+  // The first folder above the HID device that is a USB device (it has idVendor and bcdDevice).
+  [[nodiscard]] std::optional<std::string> UsbDeviceFolder(const std::string& hidDevice) const;
 
   std::string sysRoot_;  // without a trailing slash, "." and ".." resolved
   std::string classDir_;

@@ -84,6 +84,17 @@ std::vector<HidInterface> EnumerateHidInterfaces() {
   return found;
 }
 
+HidIdentity DescribeHidInterface(const std::string& path) {
+  auto& s = S();
+  std::lock_guard lock(s.clock.Mutex());
+  for (const auto& iface : s.interfaces) {
+    if (!iface->spec.pathUnknown && iface->spec.devicePath == path) {
+      return {iface->spec.location, iface->spec.serialNumber};
+    }
+  }
+  return {};
+}
+
 HidOpened OpenHid(const std::string& path, HidAccess access, HidUse use) {
   auto& s = S();
   std::lock_guard lock(s.clock.Mutex());

@@ -27,6 +27,11 @@ struct InterfaceSpec {
   // system holds).
   std::shared_ptr<emulator::VexoBridge> device;
 
+  // Where the device is plugged ("1-4.2") and its serial number, as DescribeHidInterface tells
+  // them; empty: the system cannot tell.
+  std::string location;
+  std::string serialNumber;
+
   // Enumeration faults: the system lists the interface but cannot tell its IDs, or its path.
   bool hardwareIdsUnknown = false;
   bool pathUnknown = false;

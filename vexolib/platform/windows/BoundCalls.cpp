@@ -12,6 +12,11 @@ const SystemDll& SetupApiDll() {
   return dll;
 }
 
+const SystemDll& HidDll() {
+  static const SystemDll dll(u"hid.dll");
+  return dll;
+}
+
 const SystemDll& User32Dll() {
   static const SystemDll dll(u"user32.dll");
   return dll;
@@ -48,6 +53,15 @@ const SetupApiCalls& SetupApi() {
         Bound(dll, bound.GetDeviceInterfaceDetailW, "SetupDiGetDeviceInterfaceDetailW");
     bound.DestroyDeviceInfoList =
         Bound(dll, bound.DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList");
+    return bound;
+  }();
+  return calls;
+}
+
+const HidCalls& Hid() {
+  static const HidCalls calls = [] {
+    HidCalls bound{};
+    bound.GetSerialNumberString = Bound(HidDll(), bound.GetSerialNumberString, "HidD_GetSerialNumberString");
     return bound;
   }();
   return calls;

@@ -11,6 +11,8 @@ const Kernel32Calls& Kernel32();
 // it. Throws BindingError naming the DLL or the first function that cannot be bound; the next
 // call tries again.
 const SetupApiCalls& SetupApi();
+// hid.dll, bound the same way.
+const HidCalls& Hid();
 // RegisterDeviceNotificationW of user32.dll, bound the same way.
 RegisterDeviceNotificationWFn RegisterDeviceNotification();
 

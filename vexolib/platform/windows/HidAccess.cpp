@@ -15,6 +15,10 @@ std::vector<HidInterface> EnumerateHidInterfaces() {
   return win32::WalkHidInterfaces(win32::SetupApi());
 }
 
+HidIdentity DescribeHidInterface(const std::string& path) {
+  return win32::IdentifyHidInterface(win32::SetupApi(), win32::Kernel32(), win32::Hid(), path);
+}
+
 struct HidDevice::Impl {
   std::unique_ptr<win32::HidFile> file;
 };

@@ -87,6 +87,69 @@ std::string DevicePath(const SetupApiCalls& api, HDEVINFO set,
 
 }  // namespace
 
+namespace {
+
+// A REG_SZ property of the device; empty when it has none.
+std::string TextProperty(const SetupApiCalls& api, HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
+  DWORD required = 0;
+  api.GetDeviceRegistryPropertyW(set, &device, property, nullptr, nullptr, 0, &required);
+  if (required == 0 || required > 4096) return {};
+  std::vector<BYTE> value(required);
+  if (api.GetDeviceRegistryPropertyW(set, &device, property, nullptr, value.data(), required, nullptr) ==
+      FALSE) {
+    return {};
+  }
+  return Utf16ToUtf8(UnitsUpToNul(value, 0, value.size()));
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The serial string the HID class driver reports for the device at `path`.
+std::string SerialNumber(const Kernel32Calls& kernel, const HidCalls& hid, const std::string& path) {
+  const std::u16string wide = Utf8ToUtf16(path);
+  // No access asked: a query that works while another program has the device open.
+  HANDLE handle = kernel.CreateFileW(wide.c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == InvalidHandle() || handle == nullptr) return {};
+  // The USB limit of a string descriptor: 126 UTF-16 units, and room for the NUL.
+  std::vector<BYTE> buffer(256, 0);
+  const bool told = hid.GetSerialNumberString(handle, buffer.data(), static_cast<ULONG>(buffer.size() - 2)) != 0;
+  kernel.CloseHandle(handle);
+  return told ? Utf16ToUtf8(UnitsUpToNul(buffer, 0, buffer.size())) : std::string();
+}
+
+}  // namespace
+
+HidIdentity IdentifyHidInterface(const SetupApiCalls& api, const Kernel32Calls& kernel, const HidCalls& hid,
+                                 const std::string& path, std::uint32_t passLimit) {
+  HidIdentity identity;
+  if (path.empty()) return identity;
+  const DeviceInfoList list(api);
+  const std::string wanted = Lower(path);
+  for (DWORD index = 0; index < passLimit; ++index) {
+    SP_DEVICE_INTERFACE_DATA interfaceData{};
+    interfaceData.cbSize = kInterfaceDataCbSize;
+    if (api.EnumDeviceInterfaces(list.Get(), nullptr, &kHidInterfaceClass, index, &interfaceData) == FALSE) {
+      return identity;  // not listed
+    }
+    SP_DEVINFO_DATA device{};
+    device.cbSize = kDevInfoDataCbSize;
+    try {
+      if (Lower(DevicePath(api, list.Get(), interfaceData, device)) != wanted) continue;
+      identity.location = TextProperty(api, list.Get(), device, SPDRP_LOCATION_INFORMATION);
+      identity.serialNumber = SerialNumber(kernel, hid, path);
+    } catch (const std::bad_alloc&) {
+    }
+    return identity;
+  }
+  return identity;
+}
+
 std::vector<HidInterface> WalkHidInterfaces(const SetupApiCalls& api, std::uint32_t passLimit) {
   const DeviceInfoList list(api);
   std::vector<HidInterface> found;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../Platform.h"
@@ -21,5 +22,13 @@ inline constexpr std::uint32_t kPassLimit = 10'000'000;
 // `passLimit` interfaces, or where the heap runs out; the set is destroyed on every way out.
 std::vector<HidInterface> WalkHidInterfaces(const SetupApiCalls& api,
                                             std::uint32_t passLimit = kPassLimit);
+
+// The interface at `path` (compared without regard to case, as Windows compares paths): its
+// device's location (SPDRP_LOCATION_INFORMATION, "Port_#0002.Hub_#0001") from the same walk,
+// and its serial string (HidD_GetSerialNumberString on a handle opened without access, which
+// any program may open). Empty where the system cannot tell.
+HidIdentity IdentifyHidInterface(const SetupApiCalls& api, const Kernel32Calls& kernel,
+                                 const HidCalls& hid, const std::string& path,
+                                 std::uint32_t passLimit = kPassLimit);
 
 }  // namespace VexoLib::platform::win32

@@ -45,6 +45,11 @@ struct SetupApiCalls {
   BOOL(VEXO_WINAPI* DestroyDeviceInfoList)(HDEVINFO set);
 };
 
+// hid.dll
+struct HidCalls {
+  BOOLEAN(VEXO_WINAPI* GetSerialNumberString)(HANDLE device, void* buffer, ULONG bufferLength);
+};
+
 using RegisterDeviceNotificationWFn = HDEVNOTIFY(VEXO_WINAPI*)(HANDLE recipient,
                                                                void* notificationFilter,
                                                                DWORD flags);

@@ -20,6 +20,8 @@
 namespace VexoLib::platform::win32 {
 
 using BOOL = std::int32_t;
+using BOOLEAN = std::uint8_t;
+using ULONG = std::uint32_t;
 using BYTE = std::uint8_t;
 using DWORD = std::uint32_t;
 using UINT = std::uint32_t;
@@ -83,6 +85,7 @@ constexpr DWORD SYNCHRONIZE = 0x00100000U;
 constexpr DWORD DIGCF_PRESENT = 0x2;
 constexpr DWORD DIGCF_DEVICEINTERFACE = 0x10;
 constexpr DWORD SPDRP_HARDWAREID = 0x1;
+constexpr DWORD SPDRP_LOCATION_INFORMATION = 0xD;
 constexpr DWORD REG_MULTI_SZ = 7;
 
 // Device-change notifications
