@@ -220,9 +220,11 @@ void TiloProgramThreadStart(State& d, const RunInputs& in) {
   const Diagnostics say(in.sink);
   say("\nUPDATE STARTED\n");
   RunControl& control = *in.control;
-  auto [ending, report] = control.Publish([&] { d.programmingProgress = 0; })
-                              ? ClaimAndConverse(d, in, say)
-                              : std::pair{Ending::Abandoned, ProgrammingReport{}};
+  const auto told = control.Publish([&] { d.programmingProgress = 0; })
+                        ? ClaimAndConverse(d, in, say)
+                        : std::pair{Ending::Abandoned, ProgrammingReport{}};
+  const Ending ending = told.first;
+  ProgrammingReport report = told.second;
   // An abandoned run ends quietly: its caller has taken over its members.
   const auto end = [&](std::uint8_t outcome) {
     return control.End(outcome, [&] {
