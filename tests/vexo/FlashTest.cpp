@@ -1,6 +1,7 @@
 // vexo flash against the emulated bridge: what it loads and sends, and how it ends, for the test
 // image, a file with a few packets, bad files, a bridge that goes during the run and a user who
 // does not confirm.
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -85,13 +86,19 @@ TEST_F(Flash, TheTestImage) {
   // moves with the run's time (the pauses too), the packets, and the end with its length.
   const std::vector<std::string> lines = Lines(run.err);
   EXPECT_EQ(lines.front(), "vexo: 0 % starting, about 48 s left");
-  for (const char* text : {"vexo: 0 % update request (5 s pause), about 48 s left",
-                           "vexo: 10 % update request (5 s pause), about 43 s left",
-                           "vexo: 10 % erasing the unit, about 43 s left",
-                           "vexo: 15 % erased (5 s pause), about 40 s left",
-                           "vexo: 20 % packet 1 of 725, about 38 s left",
-                           "vexo: 99 % closing, about 0 s left"}) {
-    EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end()) << text << "\n" << run.err;
+  // The time left, within a second: which tick sees a phase begin may differ by one.
+  const std::vector<std::pair<std::string, int>> told = {{"vexo: 0 % update request (5 s pause)", 48},
+                                                         {"vexo: 10 % update request (5 s pause)", 43},
+                                                         {"vexo: 10 % erasing the unit", 43},
+                                                         {"vexo: 15 % erased (5 s pause)", 40},
+                                                         {"vexo: 20 % packet 1 of 725", 38},
+                                                         {"vexo: 99 % closing", 0}};
+  for (const auto& [start, seconds] : told) {
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&start = start](const std::string& l) { return l.rfind(start + ", about ", 0) == 0; });
+    ASSERT_NE(line, lines.end()) << start << "\n" << run.err;
+    const int left = std::stoi(line->substr(start.size() + 8));
+    EXPECT_LE(std::abs(left - seconds), 1) << *line;
   }
   // On the simulated clock the answers take no time: 725 exchanges of 50 ms after the pauses.
   EXPECT_EQ(lines.back(), "vexo: 100 % done in 46 s");
