@@ -112,6 +112,11 @@ std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv,
   auto* flash = command("flash", "Programs an Intel HEX file into the Tilo unit", Command::Flash);
   flash->add_option("FILE", inv.file, "The Intel HEX file (a pipe or /dev/stdin will do)")->required();
   flash->add_flag("-y,--yes", inv.yes, "Do not ask for confirmation on a terminal");
+  flash->add_flag("--all", inv.all, "Every usable bridge at once, each unit with a run of its own");
+  flash->add_flag("--each", inv.each, "Each bridge as it arrives, once, until Ctrl-C or --count units");
+  flash->add_option("--count", inv.count, "With --each: stop after this many units")->check(CLI::PositiveNumber);
+  flash->add_flag("--again", inv.again, "With --each: a unit unplugged and plugged back in is flashed again");
+  flash->add_option("--log", inv.log, "Append one JSON line per unit and attempt to this file");
   command("monitor", "Follows the bridge as it comes and goes, until Ctrl-C", Command::Monitor);
   command("ping", "Sends the bridge its ping command", Command::Ping);
   auto* send = command("send", "Sends one 64-byte message and prints the answer", Command::Send);
@@ -132,6 +137,13 @@ std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv,
     return UsageError(json, first, message, out, err);
   }
   if (inv.verbose && inv.quiet) return UsageError(json, first, "--verbose and --quiet exclude each other", out, err);
+  if (inv.all && inv.each) return UsageError(json, first, "--all and --each exclude each other", out, err);
+  if ((inv.count != 0 || inv.again) && !inv.each) {
+    return UsageError(json, first, "--count and --again go with --each", out, err);
+  }
+  if ((inv.all || inv.each) && !inv.path.empty()) {
+    return UsageError(json, first, "--path names one bridge; --all and --each take every one (--serial and --port narrow them)", out, err);
+  }
   return inv;
 }
 

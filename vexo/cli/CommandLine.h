@@ -23,6 +23,11 @@ struct Invocation {
   std::string port;                // ... or the one on this USB port
   std::string file;                // flash
   bool yes = false;                // flash: no confirmation
+  bool all = false;                // flash: every usable bridge at once
+  bool each = false;               // flash: each bridge as it arrives
+  unsigned count = 0;              // flash --each: stop after this many units; 0: at Ctrl-C
+  bool again = false;              // flash --each: a unit plugged back in is flashed again
+  std::string log;                 // flash: the JSON lines log, appended
   bool verbose = false;            // the run's diagnostic lines on standard error
   bool quiet = false;              // the result alone
   std::vector<std::string> bytes;  // send: the message's bytes, in one or more arguments

@@ -45,8 +45,9 @@ void RunProgress::Ended(bool completed, const std::string& where) {
   const std::lock_guard lock(mutex_);
   if (ended_.exchange(true)) return;
   if (completed) shownPercent_ = 100;
-  if (!shown_) return;
   const std::string state = completed ? "done in " + DurationText(Elapsed()) : "failed at " + where;
+  endState_ = state;
+  if (!shown_) return;
   if (io_.errIsTerminal) {
     Draw(state);
     io_.err << '\n' << std::flush;
@@ -97,14 +98,30 @@ std::string RunProgress::Notice() const {
          DurationText(Estimate().left) + ".";
 }
 
-void RunProgress::Show() {
-  if (!shown_ || ended_) return;
+std::string RunProgress::State() {
+  if (ended_) return endState_;
   const RunEstimate estimate = Estimate();
   shownPercent_ = std::max(shownPercent_.load(), estimate.percent);
-  const int phase = phase_;
   const std::uint32_t packet = std::min(packets_.load() + 1, schedule_.Packets());
-  const std::string state = PhaseText(phase, packet, schedule_.Packets()) + ", about " +
-                            DurationText(estimate.left) + " left";
+  return PhaseText(phase_, packet, schedule_.Packets()) + ", about " + DurationText(estimate.left) + " left";
+}
+
+std::string RunProgress::Bar(int columns) {
+  const std::lock_guard lock(mutex_);
+  const std::string state = State();
+  return ProgressBar(shownPercent_, state, columns);
+}
+
+std::string RunProgress::Line() {
+  const std::lock_guard lock(mutex_);
+  const std::string state = State();
+  return ProgressLine(shownPercent_, state);
+}
+
+void RunProgress::Show() {
+  if (!shown_ || ended_) return;
+  const int phase = phase_;
+  const std::string state = State();
   if (io_.errIsTerminal) {
     Draw(state);
     return;

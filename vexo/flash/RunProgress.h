@@ -35,9 +35,14 @@ class RunProgress {
   void Diagnostic(std::string_view text);
 
   [[nodiscard]] int Percent() const { return shownPercent_.load(); }
+  // What the bar shows now, for a host that draws several of them: "[###---]  42 %  packet 301
+  // of 725, about 23 s left" in `columns`, or the plain line's words; from any thread.
+  [[nodiscard]] std::string Bar(int columns);
+  [[nodiscard]] std::string Line();
   [[nodiscard]] std::chrono::milliseconds Elapsed() const;
   // From any thread.
   [[nodiscard]] std::string Notice() const;
+  [[nodiscard]] std::chrono::milliseconds Left() const { return Estimate().left; }
 
  private:
   [[nodiscard]] RunPosition Position() const;
@@ -45,6 +50,7 @@ class RunProgress {
   [[nodiscard]] long long NowMs() const { return io_.now().count(); }
   // Under the lock.
   void Show();
+  [[nodiscard]] std::string State();
   void Draw(const std::string& state);
 
   ToolIo& io_;
@@ -57,6 +63,7 @@ class RunProgress {
   std::atomic<std::uint32_t> packets_{0};
   std::atomic<int> shownPercent_{0};  // never goes back
   std::atomic<bool> ended_{false};
+  std::string endState_;  // under the lock, once ended
 
   // One writer of standard error at a time: the loop's thread and, with --verbose, the run's.
   std::mutex mutex_;

@@ -80,4 +80,12 @@ DeviceMessageListener::~DeviceMessageListener() {
   }
 }
 
+bool FollowHidChanges(WindowHandle window) {
+  try {
+    return platform::SubscribeToHidChanges(window);
+  } catch (const platform::BindingError&) {
+    return false;  // a system without the means: nothing will come
+  }
+}
+
 }  // namespace VexoLib

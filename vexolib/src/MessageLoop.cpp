@@ -2,6 +2,7 @@
 #include "vexolib/MessageLoop.h"
 
 #include <stdexcept>
+#include <thread>
 
 #include "../platform/Platform.h"
 
@@ -40,5 +41,16 @@ LoopTimer::LoopTimer(std::uint32_t intervalMs, std::function<void()> tick)
 }
 
 LoopTimer::~LoopTimer() { platform::KillThreadTimer(id_); }
+
+struct LoopThread::Running {
+  std::thread thread;
+};
+
+LoopThread::LoopThread(std::function<void()> body)
+    : running_(std::make_unique<Running>(Running{platform::StartThread(std::move(body))})) {}
+
+LoopThread::~LoopThread() {
+  if (running_->thread.joinable()) running_->thread.join();
+}
 
 }  // namespace VexoLib

@@ -32,4 +32,10 @@ class VEXOLIB_API DeviceMessageListener {
   std::shared_ptr<Attachment> attachment_;
 };
 
+// Has `window` receive the device-change messages of HID interfaces as they come and go, as Init
+// does for its parent window, without a device object: for a host that waits for bridges to
+// arrive. False when the system refuses (a null window). The subscription lasts as long as the
+// window.
+VEXOLIB_API bool FollowHidChanges(WindowHandle window);
+
 }  // namespace VexoLib

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "Export.h"
 #include "VexoDevice.h"
@@ -65,6 +66,22 @@ class VEXOLIB_API LoopTimer {
 
  private:
   std::uintptr_t id_;
+};
+
+// A thread of the host's own, for a device object that is to have a thread and a message loop
+// of its own (several bridges at once, each with its own events). Started through the library,
+// so that every clock the library runs on knows the thread; the destructor waits for `body` to
+// return.
+class VEXOLIB_API LoopThread {
+ public:
+  explicit LoopThread(std::function<void()> body);
+  ~LoopThread();
+  LoopThread(const LoopThread&) = delete;
+  LoopThread& operator=(const LoopThread&) = delete;
+
+ private:
+  struct Running;
+  std::unique_ptr<Running> running_;
 };
 
 }  // namespace VexoLib

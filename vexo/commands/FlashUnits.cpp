@@ -1,0 +1,407 @@
+// vexo flash --all FILE and --each FILE: several units, each with a device object and a run of
+// its own on a thread of its own, whose own message loop carries its run's events, so that a
+// unit that fails, vanishes or never answers holds up no other. --all takes the bridges there
+// are; --each waits for bridges to arrive (device-change messages on a window of the main
+// thread) and takes each new one once. Interruptions are held while any run is under way, as
+// for one unit; at the end a table tells each unit's outcome.
+#include <vexolib/DeviceMessageListener.h>
+#include <vexolib/MessageLoop.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "Choice.h"
+#include "Commands.h"
+#include "commands/BridgeFacts.h"
+#include "flash/ImageAsHex.h"
+#include "flash/RunFailure.h"
+#include "flash/RunProgress.h"
+#include "flash/RunSchedule.h"
+#include "flash/UnitRun.h"
+#include "output/ProgressText.h"
+#include "process/UninterruptibleSection.h"
+
+namespace Vexo {
+
+namespace {
+
+constexpr std::uint32_t kUnitEnded = VexoLib::kWmApp + 1;
+constexpr std::uint32_t kStop = VexoLib::kWmApp + 2;
+constexpr std::uint32_t kRedrawMs = 250;
+
+// How a person tells units apart: "VX0001 on 1-2 (/dev/hidraw2)", or as much of it as is known.
+std::string UnitName(const VexoLib::BridgeInfo& b) {
+  std::string name = b.serialNumber;
+  if (!b.location.empty()) name += (name.empty() ? "on " : " on ") + b.location;
+  return name.empty() ? b.path : name + " (" + b.path + ")";
+}
+
+// What makes a unit the same unit when it comes back: its serial, else its port, else its path.
+std::string UnitKey(const VexoLib::BridgeInfo& b) {
+  if (!b.serialNumber.empty()) return "serial " + b.serialNumber;
+  if (!b.location.empty()) return "port " + b.location;
+  return "path " + b.path;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+struct Unit {
+  VexoLib::BridgeInfo bridge;  // as found
+  std::unique_ptr<RunProgress> progress;
+  std::unique_ptr<VexoLib::LoopThread> thread;
+  UnitOutcome outcome;  // once `ended`
+  std::atomic<bool> ended{false};
+  std::atomic<int> toldTenth{-1};  // the last tenth of the per-cent a plain line told
+};
+
+class Bench {
+ public:
+  Bench(const Invocation& inv, ToolIo& io, Report& report, const ImageFile& file, FlashLog* log,
+        std::unique_ptr<CtrlCWatch> beforeRun)
+      : inv_(inv), io_(io), report_(report), file_(file), log_(log), imageText_(ImageAsHex(file.check.image)),
+        watch_(std::move(beforeRun)) {}
+
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
+
+  ~Bench() {
+    for (auto& unit : units_) unit->thread.reset();
+  }
+
+  int All() {
+    std::vector<VexoLib::BridgeInfo> found = Named(MatchingBridges(inv_));
+    if (found.empty()) {
+      return End(Result::NoBridge, "no bridge found (no HID device matches " + inv_.id + ")");
+    }
+    if (io_.inIsTerminal && !inv_.yes && !Confirmed(found)) {
+      return End(Result::Declined, "not confirmed; nothing was sent");
+    }
+    VexoLib::MessageWindow window([this](VexoLib::WindowHandle, std::uint32_t msg, std::uintptr_t, std::intptr_t) {
+      if (msg == kUnitEnded) UnitEnded();
+      return std::intptr_t{0};
+    });
+    window_ = &window;
+    for (const auto& bridge : found) Start(bridge);
+    {
+      std::optional<VexoLib::LoopTimer> redraw;
+      if (io_.errIsTerminal && !inv_.quiet) redraw.emplace(kRedrawMs, [this] { Redraw(); });
+      VexoLib::RunMessageLoop();
+    }
+    window_ = nullptr;
+    return Finish();
+  }
+
+  int Each() {
+    VexoLib::MessageWindow window([this](VexoLib::WindowHandle, std::uint32_t msg, std::uintptr_t, std::intptr_t) {
+      if (msg == kUnitEnded) UnitEnded();
+      if (msg == kStop) Stop();
+      return std::intptr_t{0};
+    });
+    window_ = &window;
+    VexoLib::FollowHidChanges(window.Handle());
+    const VexoLib::DeviceMessageListener listener(window.Handle(), [this] { Scan(); });
+    // Ctrl-C ends the wait; while a unit is programmed the section holds it instead.
+    watch_ = std::make_unique<CtrlCWatch>([&window] { window.Post(kStop); });
+    Say("waiting for bridges that match " + inv_.id + (inv_.count != 0 ? "" : "; Ctrl-C ends"));
+    Scan();
+    VexoLib::RunMessageLoop();
+    watch_.reset();
+    window_ = nullptr;
+    return Finish();
+  }
+
+ private:
+  // The bridges the line narrows the set to (--serial, --port).
+  std::vector<VexoLib::BridgeInfo> Named(std::vector<VexoLib::BridgeInfo> found) const {
+    std::erase_if(found, [this](const VexoLib::BridgeInfo& b) { return !Vexo::Named(inv_, b); });
+    return found;
+  }
+
+  bool Confirmed(const std::vector<VexoLib::BridgeInfo>& found) {
+    std::string units;
+    for (const auto& b : found) units += (units.empty() ? "" : ", ") + UnitName(b);
+    io_.err << "Program " << inv_.file << " into the " << found.size() << " Tilo unit"
+            << (found.size() == 1 ? "" : "s") << " behind " << units << "? Each unit is erased first. [y/N] "
+            << std::flush;
+    std::string answer;
+    if (!std::getline(io_.in, answer)) {
+      io_.err << '\n';
+      return false;
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+  }
+
+  // On the main thread: the bridges there are now, and a run for each new one.
+  void Scan() {
+    if (stopping_) return;
+    std::vector<VexoLib::BridgeInfo> found;
+    try {
+      found = Named(MatchingBridges(inv_));
+    } catch (const std::exception&) {
+      return;  // the next device-change message looks again
+    }
+    std::set<std::string> present;
+    for (const auto& b : found) present.insert(UnitKey(b));
+    // Gone since the last look: with --again, a unit that comes back is a new one.
+    if (inv_.again) {
+      for (auto it = flashed_.begin(); it != flashed_.end();) {
+        it = present.count(*it) == 0 && running_.count(*it) == 0 ? flashed_.erase(it) : std::next(it);
+      }
+    }
+    for (const auto& b : found) {
+      const std::string key = UnitKey(b);
+      if (flashed_.count(key) != 0 || running_.count(key) != 0) continue;
+      if (inv_.count != 0 && started_ >= inv_.count) return;
+      flashed_.insert(key);
+      Start(b);
+    }
+  }
+
+  void Start(const VexoLib::BridgeInfo& bridge) {
+    if (running_.empty()) HoldInterruptions();
+    running_.insert(UnitKey(bridge));
+    ++started_;
+    auto unit = std::make_unique<Unit>();
+    unit->bridge = bridge;
+    unit->progress = std::make_unique<RunProgress>(io_, RunSchedule(file_.check.packetAt), false);
+    Unit* u = unit.get();
+    {
+      const std::lock_guard lock(unitsMutex_);
+      units_.push_back(std::move(unit));
+    }
+    if (inv_.each || !io_.errIsTerminal) Say(UnitName(bridge) + ": flashing");
+    u->thread = std::make_unique<VexoLib::LoopThread>([this, u] { RunOne(*u); });
+  }
+
+  // On the unit's own thread.
+  void RunOne(Unit& unit) {
+    class Lines : public UnitObserver {
+     public:
+      Lines(Bench& bench, Unit& unit) : bench_(bench), unit_(unit) {}
+      void Starting() override { unit_.progress->Started(); }
+      void Phase(int phase) override {
+        unit_.progress->Phase(phase);
+        bench_.Plain(unit_, true);
+      }
+      void Packets(std::uint32_t answered) override { unit_.progress->Packets(answered); }
+      void Tick() override { bench_.Plain(unit_, false); }
+      void Diagnostic(std::string_view text) override { bench_.Diagnostic(unit_, text); }
+
+     private:
+      Bench& bench_;
+      Unit& unit_;
+    };
+    Lines lines(*this, unit);
+    try {
+      unit.outcome = RunUnit(inv_, io_, unit.bridge.path, imageText_, lines);
+    } catch (const std::exception& e) {
+      unit.outcome.bridge = unit.bridge;
+      unit.outcome.result = Result::Error;
+      unit.outcome.message = e.what();
+    }
+    if (unit.outcome.bridge.path.empty()) unit.outcome.bridge = unit.bridge;
+    unit.progress->Ended(unit.outcome.result == Result::Ok, TellFailure(unit.outcome.report).where);
+    if (log_ != nullptr) log_->Write(unit.outcome, io_.wallNow());
+    unit.ended = true;
+    if (window_ != nullptr) window_->Post(kUnitEnded);
+  }
+
+  // On the main thread: a unit's run has ended.
+  void UnitEnded() {
+    const std::lock_guard lock(unitsMutex_);
+    for (auto& unit : units_) {
+      if (!unit->ended || !unit->thread) continue;
+      unit->thread.reset();
+      running_.erase(UnitKey(unit->bridge));
+      const UnitOutcome& o = unit->outcome;
+      if (inv_.each || !io_.errIsTerminal) {
+        Say(UnitName(unit->bridge) + ": " +
+            (o.result == Result::Ok ? "completed in " + DurationText(o.duration) : o.message));
+      }
+    }
+    if (!running_.empty()) return;
+    Redraw();
+    if (!inv_.each || stopping_ || (inv_.count != 0 && started_ >= inv_.count)) {
+      VexoLib::PostQuit(0);
+      return;
+    }
+    // Waiting again, where Ctrl-C ends the command at once: unless one came during the run.
+    const auto held = section_->Release();
+    if (held.exitStatus != 0) {
+      heldRequest_ = held;
+      VexoLib::PostQuit(0);
+      return;
+    }
+    section_.reset();
+    watch_ = std::make_unique<CtrlCWatch>([this] { window_->Post(kStop); });
+    Scan();
+  }
+
+  void Stop() {
+    stopping_ = true;
+    if (running_.empty()) VexoLib::PostQuit(0);
+  }
+
+  void HoldInterruptions() {
+    // The watch goes first: what interrupts a run is held, not taken for an end of the wait.
+    watch_.reset();
+    section_.emplace([this] { return Notice(); });
+  }
+
+  std::string Notice() {
+    std::chrono::milliseconds left{0};
+    std::size_t running = 0;
+    {
+      const std::lock_guard lock(unitsMutex_);
+      for (const auto& unit : units_) {
+        if (unit->ended) continue;
+        ++running;
+        left = std::max(left, unit->progress->Left());
+      }
+    }
+    return "vexo: " + std::to_string(running) + (running == 1 ? " unit is" : " units are") +
+           " being programmed and cannot be interrupted now; the last ends in about " + DurationText(left) + ".";
+  }
+
+  void Say(const std::string& line) {
+    if (inv_.quiet) return;
+    const std::lock_guard lock(outMutex_);
+    ClearBars();
+    io_.err << "vexo: " << line << '\n' << std::flush;
+  }
+
+  // A plain line for a unit at each phase and each tenth of its per-cent, off a terminal.
+  void Plain(Unit& unit, bool phaseChanged) {
+    if (inv_.quiet || io_.errIsTerminal) return;
+    const std::string line = unit.progress->Line();
+    const int tenth = unit.progress->Percent() / 10;
+    if (!phaseChanged && unit.toldTenth.exchange(tenth) == tenth) return;
+    unit.toldTenth = tenth;
+    const std::lock_guard lock(outMutex_);
+    io_.err << "vexo: " << UnitName(unit.bridge) << ": " << line << '\n' << std::flush;
+  }
+
+  void Diagnostic(const Unit& unit, std::string_view text) {
+    const std::lock_guard lock(outMutex_);
+    ClearBars();
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+      const std::size_t end = std::min(text.find('\n', begin), text.size());
+      if (end > begin) io_.err << "debug " << UnitName(unit.bridge) << ": " << text.substr(begin, end - begin) << '\n';
+      begin = end + 1;
+    }
+    io_.err << std::flush;
+  }
+
+  // On a terminal, with --all: a bar a unit, drawn over the last ones.
+  void Redraw() {
+    if (inv_.quiet || !io_.errIsTerminal || inv_.each) return;
+    const std::lock_guard out(outMutex_);
+    const std::lock_guard lock(unitsMutex_);
+    std::size_t width = 0;
+    for (const auto& unit : units_) width = std::max(width, UnitName(unit->bridge).size());
+    const int columns = io_.errColumns();
+    if (drawnLines_ != 0) io_.err << "\x1b[" << drawnLines_ << 'A';
+    for (const auto& unit : units_) {
+      const int room = std::max(columns - static_cast<int>(width) - 2, 0);
+      io_.err << '\r' << Padded(UnitName(unit->bridge), width) << "  " << unit->progress->Bar(room) << "\x1b[K\n";
+    }
+    io_.err << std::flush;
+    drawnLines_ = units_.size();
+  }
+
+  // Under outMutex_: a line goes under the bars, which are drawn anew at the next redraw.
+  void ClearBars() {
+    if (drawnLines_ == 0) return;
+    io_.err << "\x1b[" << drawnLines_ << "A\r\x1b[J";
+    drawnLines_ = 0;
+  }
+
+  int Finish() {
+    nlohmann::json listed = nlohmann::json::array();
+    std::size_t failed = 0;
+    std::vector<std::vector<std::string>> rows = {{"UNIT", "OUTCOME", "TIME", "CAUSE"}};
+    {
+      const std::lock_guard lock(unitsMutex_);
+      for (const auto& unit : units_) {
+        const UnitOutcome& o = unit->outcome;
+        if (o.result != Result::Ok) ++failed;
+        nlohmann::json entry = BridgeJson(o.bridge);
+        entry["outcome"] = OutcomeWord(o);
+        entry["result"] = WordOf(o.result);
+        entry["message"] = o.message.empty() ? nlohmann::json() : nlohmann::json(o.message);
+        entry["seconds"] = static_cast<double>(o.duration.count()) / 1000.0;
+        if (o.ran && o.result != Result::Ok) entry["run"] = TellFailure(o.report).json;
+        listed.push_back(entry);
+        rows.push_back({UnitName(o.bridge), OutcomeWord(o), o.ran ? DurationText(o.duration) : "-",
+                        o.result == Result::Ok ? "" : o.message});
+      }
+    }
+    report_.Set("units", listed);
+    std::vector<std::size_t> widths(4, 0);
+    for (const auto& row : rows) {
+      for (std::size_t i = 0; i < 3; ++i) widths[i] = std::max(widths[i], row[i].size());
+    }
+    if (rows.size() > 1) {
+      for (const auto& row : rows) {
+        std::string line = Padded(row[0], widths[0]) + "  " + Padded(row[1], widths[1]) + "  " +
+                           Padded(row[2], widths[2]) + "  " + row[3];
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        report_.Say(line);
+      }
+    }
+    if (heldRequest_.exitStatus != 0) report_.EndsBy(heldRequest_.exitStatus, heldRequest_.name);
+    else if (section_) {
+      const auto held = section_->Release();
+      if (held.exitStatus != 0) report_.EndsBy(held.exitStatus, held.name);
+    }
+    const std::size_t total = listed.size();
+    if (failed != 0) {
+      return report_.End(Result::RunFailed, std::to_string(failed) + " of " + std::to_string(total) +
+                                                (total == 1 ? " unit" : " units") + " did not complete");
+    }
+    return report_.End(Result::Ok);
+  }
+
+  int End(Result result, const std::string& message) { return report_.End(result, message); }
+
+  const Invocation& inv_;
+  ToolIo& io_;
+  Report& report_;
+  const ImageFile& file_;
+  FlashLog* log_;
+  const std::string imageText_;
+
+  // The main thread's, but for the units' list, which the notice reads from its own thread.
+  std::unique_ptr<CtrlCWatch> watch_;
+  std::optional<Process::UninterruptibleSection> section_;
+  Process::UninterruptibleSection::HeldRequest heldRequest_;
+  VexoLib::MessageWindow* window_ = nullptr;
+  std::set<std::string> flashed_;  // --each: units taken already
+  std::set<std::string> running_;
+  unsigned started_ = 0;
+  bool stopping_ = false;
+
+  std::mutex unitsMutex_;
+  std::deque<std::unique_ptr<Unit>> units_;
+  std::mutex outMutex_;  // standard error, for the units' threads and the main thread
+  std::size_t drawnLines_ = 0;
+};
+
+}  // namespace
+
+int FlashUnits(const Invocation& inv, ToolIo& io, Report& report, const ImageFile& file, FlashLog* log,
+               std::unique_ptr<CtrlCWatch> beforeRun) {
+  Bench bench(inv, io, report, file, log, std::move(beforeRun));
+  return inv.each ? bench.Each() : bench.All();
+}
+
+}  // namespace Vexo
