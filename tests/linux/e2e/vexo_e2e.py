@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import pty
+import re
 import select
 import signal
 import subprocess
@@ -182,8 +183,11 @@ def flash_test_image_on_a_terminal(args, work):
     check("2378 lines, 37680 bytes inside the region, 1 data record below and 3 above it skipped; "
           "725 program packets" in text, "the image's summary:\n" + text[:400])
     check("[y/N] y" in text, "asked, and answered")
-    for phase in ("update request (5 s pause)", "erased (5 s pause)", "packet 363 of 725", "100 %  done in 4"):
+    for phase in ("update request (5 s pause)", "erased (5 s pause)", "100 %  done in 4"):
         check(phase in text, "the bar shows %r:\n%s" % (phase, text[-400:]))
+    # A bar is drawn at each tick, which sees a packet or two more each time.
+    middle = [int(n) for n in re.findall(r"packet (\d+) of 725", text)]
+    check(any(300 <= n <= 400 for n in middle), "the bar counts the packets:\n" + text[-400:])
     check("\r[" in text, "a progress bar redrawn in place:\n" + text[-400:])
     check("completed in 4" in text, "the result line:\n" + text[-200:])
     packets = packets_of(run)
