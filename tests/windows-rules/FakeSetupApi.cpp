@@ -101,6 +101,19 @@ BOOL VEXO_WINAPI GetDeviceRegistryPropertyW(HDEVINFO handle, SP_DEVINFO_DATA* de
   }
   const FakeInterface* member = Named(*set, deviceInfo->Reserved);
   if (member == nullptr) return Fail(FALSE, ERROR_INVALID_PARAMETER);
+  if (property == SPDRP_LOCATION_INFORMATION && !member->location.empty()) {
+    // A REG_SZ: the string and its NUL.
+    std::vector<std::uint8_t> value;
+    for (const char16_t unit : member->location + u'\0') {
+      value.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+      value.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    if (regDataType != nullptr) *regDataType = REG_SZ;
+    if (requiredSize != nullptr) *requiredSize = static_cast<DWORD>(value.size());
+    if (buffer == nullptr || bufferSize < value.size()) return Fail(FALSE, ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(buffer, value.data(), value.size());
+    return Fail(TRUE, ERROR_SUCCESS);
+  }
   if (property != SPDRP_HARDWAREID || member->hardwareIdsUnreadable) {
     return Fail(FALSE, ERROR_INVALID_DATA);
   }

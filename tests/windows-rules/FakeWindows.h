@@ -49,6 +49,10 @@ struct FakeInterface {
   w::DWORD openError = w::ERROR_SUCCESS;
   // What ReadFile and WriteFile fail with at once (the device went).
   w::DWORD transferError = w::ERROR_SUCCESS;
+  // The device's SPDRP_LOCATION_INFORMATION (none when empty) and the serial string its HID
+  // class driver reports (HidD_GetSerialNumberString fails when empty).
+  std::u16string location;
+  std::u16string serialNumber;
 };
 
 // When a transfer ends, seen from the call that starts it.
@@ -96,6 +100,7 @@ class FakeWindows {
   static const w::SetupApiCalls& SetupApi();
   static w::RegisterDeviceNotificationWFn RegisterDeviceNotification();
   static w::MessageBoxWFn MessageBox();
+  static const w::HidCalls& Hid();
 
   // ---- the machine ----
   // Listed after the interfaces plugged before it.

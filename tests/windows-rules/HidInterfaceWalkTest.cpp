@@ -180,5 +180,41 @@ TEST_F(HidInterfaceWalk, AListWithoutEndStopsAtThePassLimit) {
   EXPECT_EQ(platform::win32::kPassLimit, 10'000'000U);
 }
 
+// Where a bridge is plugged and its serial, for the one interface asked about: the location
+// from the same walk, the serial from a handle opened without access and closed again.
+TEST_F(HidInterfaceWalk, TheIdentityOfOneInterface) {
+  FakeInterface mouse = Interface(u"\\\\?\\hid#vid_046d&pid_c077#1", {u"HID\\VID_046D&PID_C077"});
+  mouse.location = u"Port_#0001.Hub_#0001";
+  mouse.serialNumber = u"M1";
+  fake.Plug(mouse);
+  FakeInterface bridge = Interface(u"\\\\?\\hid#vid_04d8&pid_f1c5#7&1a2b", {u"HID\\VID_04D8&PID_F1C5"});
+  bridge.location = u"Port_#0002.Hub_#0001";
+  bridge.serialNumber = u"VX\u00C70042";
+  fake.Plug(bridge);
+  FakeInterface plain = Interface(u"\\\\?\\hid#vid_04d8&pid_f1c5#9&ffff", {u"HID\\VID_04D8&PID_F1C5"});
+  fake.Plug(plain);
+  const auto identify = [](const std::string& path) {
+    return platform::win32::IdentifyHidInterface(FakeWindows::SetupApi(), FakeWindows::Kernel32(), FakeWindows::Hid(),
+                                                 path);
+  };
+  // Windows paths are compared without regard to case.
+  const auto found = identify("\\\\?\\HID#VID_04D8&PID_F1C5#7&1A2B");
+  EXPECT_EQ(found.location, "Port_#0002.Hub_#0001");
+  EXPECT_EQ(found.serialNumber, "VX\xC3\x87" "0042");
+  const auto calls = fake.CreateFileCalls();
+  ASSERT_EQ(calls.size(), 1U);
+  EXPECT_EQ(calls[0].access, 0U) << "a query, which works while another program has the device open";
+  EXPECT_EQ(calls[0].share, w::FILE_SHARE_READ | w::FILE_SHARE_WRITE);
+  EXPECT_EQ(fake.OpenFiles(), 0) << "closed again";
+
+  const auto none = identify("\\\\?\\hid#vid_04d8&pid_f1c5#9&ffff");
+  EXPECT_EQ(none.location, "");
+  EXPECT_EQ(none.serialNumber, "") << "a device without a serial string";
+  const auto missing = identify("\\\\?\\hid#nowhere");
+  EXPECT_EQ(missing.location, "");
+  EXPECT_EQ(missing.serialNumber, "");
+  EXPECT_EQ(fake.OpenFiles(), 0);
+}
+
 }  // namespace
 }  // namespace VexoLib::testing

@@ -17,7 +17,7 @@ namespace {
 // Hands on what it reads from `source` and hashes it on the way, block by block.
 class HashingReader : public std::streambuf {
  public:
-  HashingReader(std::streambuf& source, Sha256& hash) : source_(source), hash_(hash), block_(64 * 1024) {}
+  HashingReader(std::streambuf& source, Sha256& hash) : source_(source), hash_(hash), block_(std::size_t{64} * 1024) {}
 
  protected:
   int_type underflow() override {

@@ -9,6 +9,7 @@
 
 namespace Vexo {
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the json member's destructor throws nothing
 struct RunFailure {
   // "the update request", "the erase", "packet 201 of 725 (unit address 0x3450)", "the program
   // complete before packet 201 of 725", "the last program complete".

@@ -14,7 +14,7 @@ struct Split {
 
 Split SplitTime(std::chrono::system_clock::time_point when, bool local) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+  const auto seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
   Split s;
   s.ms = static_cast<int>(((ms % 1000) + 1000) % 1000);
 #if defined(_WIN32)

@@ -86,6 +86,7 @@ constexpr DWORD DIGCF_PRESENT = 0x2;
 constexpr DWORD DIGCF_DEVICEINTERFACE = 0x10;
 constexpr DWORD SPDRP_HARDWAREID = 0x1;
 constexpr DWORD SPDRP_LOCATION_INFORMATION = 0xD;
+constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_MULTI_SZ = 7;
 
 // Device-change notifications
