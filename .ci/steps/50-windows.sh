@@ -61,6 +61,6 @@ echo "ZIP checked: $(basename "$zip")"
 cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/emulated-node >/dev/null
 python3 tests/windows/e2e/wine_e2e.py --program "$root/bin/TILO_ZE_update.exe" \
-  --monitor "$root/bin/vexo_device_monitor.exe" --tool tools/with-emulated-device \
+  --monitor "$root/bin/vexo_device_monitor.exe" --vexo "$root/bin/vexo.exe" --tool tools/with-emulated-device \
   --node-binary build/emulated-node/vexo-emulated-node --wine-prefix build/emulated-node/wine-prefix \
   --image updater/firmware/tilo_ze_test_image.hex

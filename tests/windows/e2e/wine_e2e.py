@@ -11,11 +11,12 @@ vanishes mid-run, no bridge, a bridge in another run mode, a bridge that never a
 example windowed host following the bridge out and back in.
 """
 import argparse
+import json
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "linux", "e2e"))
-from linux_e2e import Run, check, check_full_update, follow_replug, run_cases  # noqa: E402
+from linux_e2e import Run, check, check_full_update, expected_image, follow_replug, run_cases  # noqa: E402
 
 # Seconds from the key that starts a run to its result line.
 QUERY_WAIT = 10.0          # Init's wait for the target-information answer
@@ -85,10 +86,53 @@ def windowed_host_follows_replug(args, work):
     return None
 
 
+def few_packets_file(path):
+    """Two packets' worth inside the region, then the end."""
+    def record(kind, address, data):
+        body = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
+        return ":" + (body + bytes([-sum(body) & 0xFF])).hex().upper()
+    with open(path, "w", newline="") as f:
+        f.write("".join(line + "\r\n" for line in (record(0, 0x4000, range(16)), record(0, 0x9000, range(8)),
+                                                     ":00000001FF")))
+    return path
+
+
+def vexo_document(args, work, name, options, command):
+    """vexo.exe COMMAND --json in the tool under Wine; its exit code and document."""
+    r = Run(args, work, name, options, tool_options=["--wine", "--wine-prefix", args.wine_prefix],
+            terminal=False, program=[args.vexo] + command + ["--json"], steps=[])
+    try:
+        doc = json.loads(r.output)
+    except ValueError:
+        doc = None
+    check(isinstance(doc, dict), "not one JSON document: %r" % r.output[-400:])
+    return r, doc
+
+
+def vexo_bridges_by_serial_and_all_at_once(args, work):
+    """Two bridges under Wine: each told apart by its serial (the HID serial string), one chosen
+    by it, then both flashed at once, each unit's flash equal to the image."""
+    if not args.vexo:
+        return "skipped: no --vexo"
+    options = ["--bridges", "2"]
+    r, doc = vexo_document(args, work, "wine-serial", options, ["info", "--serial", "VX0002"])
+    check(r.exit_code == 0 and doc["bridge"]["serial"] == "VX0002", "info by serial: %r" % doc)
+    hex_path = few_packets_file(os.path.join(work, "units.hex"))
+    r, doc = vexo_document(args, work, "wine-all", options, ["flash", "--all", "--yes", "Z:" + hex_path.replace("/", "\\")])
+    check(r.exit_code == 0, "flash --all: exit code %d, %r" % (r.exit_code, doc))
+    check([u["serial"] for u in doc["units"]] == ["VX0001", "VX0002"] and
+          all(u["outcome"] == "completed" for u in doc["units"]), "units %r" % doc["units"])
+    image = expected_image(hex_path)
+    check(open(r.flash_path, "rb").read() == image and open(r.flash_path + ".2", "rb").read() == image,
+          "each unit's flash holds the image")
+    return None
+
+
 CASES = [("no bridge", no_bridge), ("bridge in another run mode", other_run_mode),
          ("bridge that never answers", silent_bridge),
          ("unit that vanishes during the run", vanishing_unit),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
+         ("vexo.exe: bridges by serial, and two flashed at once", vexo_bridges_by_serial_and_all_at_once),
          ("full update through Wine's HID stack", full_update)]
 
 
@@ -96,6 +140,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True, help="TILO_ZE_update.exe of the unpacked ZIP")
     parser.add_argument("--monitor", help="vexo_device_monitor.exe of the unpacked ZIP")
+    parser.add_argument("--vexo", help="vexo.exe of the unpacked ZIP")
     parser.add_argument("--tool", required=True, help="tools/with-emulated-device")
     parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
     parser.add_argument("--wine-prefix", required=True, help="the template prefix the tool keeps")
