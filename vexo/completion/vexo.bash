@@ -4,10 +4,15 @@ _vexo() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="list info flash monitor ping send"
-  local common="--json --id --path --verbose -v --quiet -q --help -h"
+  local common="--json --id --path --serial --port --verbose -v --quiet -q --help -h"
   COMPREPLY=()
   case $prev in
-    --id) return 0 ;;
+    --id | --serial | --port | --count) return 0 ;;
+    --log)
+      compopt -o filenames 2>/dev/null || true
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return 0
+      ;;
     --path)
       local nodes
       nodes=$(compgen -G '/dev/hidraw*')
@@ -18,7 +23,7 @@ _vexo() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --id | --path) ((i++)) ;;
+      --id | --path | --serial | --port | --count | --log) ((i++)) ;;
       list | info | flash | monitor | ping | send)
         command=${COMP_WORDS[i]}
         break
@@ -32,7 +37,7 @@ _vexo() {
   case $command in
     flash)
       if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$common --yes -y" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$common --yes -y --all --each --count --again --log" -- "$cur")
       else
         compopt -o filenames 2>/dev/null || true
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
