@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # The header-only libraries the vexo tool uses, CLI11 (Debian libcli11-dev) and nlohmann/json
 # (nlohmann-json3-dev), as INTERFACE targets. Every build takes the same headers from the
 # machine's include folder, also the mingw cross build: it must not see /usr/include itself

@@ -5,6 +5,7 @@
 #include "../platform/Platform.h"
 #include "Codes.h"
 #include "DeviceOps.h"
+#include "hid/TracedHid.h"
 #include "text/InvariantCase.h"
 
 namespace VexoLib {
@@ -59,13 +60,13 @@ void Examine(BridgeInfo& bridge) {
 std::vector<BridgeInfo> FindBridges(const std::string& id) {
   const std::string wanted = LowerInvariant(id);
   std::vector<BridgeInfo> bridges;
-  for (const auto& iface : platform::EnumerateHidInterfaces()) {
+  for (const auto& iface : hid::Enumerate()) {
     if (!FirstHardwareIdContains(iface, wanted)) continue;
     BridgeInfo bridge;
     bridge.path = iface.path;
     bridge.hardwareId = FirstId(iface);
     // Only the candidates are looked at closely: on Windows that opens the device.
-    auto identity = platform::DescribeHidInterface(iface.path);
+    auto identity = hid::Describe(iface.path);
     bridge.location = std::move(identity.location);
     bridge.serialNumber = std::move(identity.serialNumber);
     bridges.push_back(std::move(bridge));
@@ -76,10 +77,10 @@ std::vector<BridgeInfo> FindBridges(const std::string& id) {
 BridgeInfo ExamineBridge(const std::string& path) {
   BridgeInfo bridge;
   bridge.path = path;
-  for (const auto& iface : platform::EnumerateHidInterfaces()) {
+  for (const auto& iface : hid::Enumerate()) {
     if (iface.path == path) {
       bridge.hardwareId = FirstId(iface);
-      auto identity = platform::DescribeHidInterface(path);
+      auto identity = hid::Describe(path);
       bridge.location = std::move(identity.location);
       bridge.serialNumber = std::move(identity.serialNumber);
       break;

@@ -5,6 +5,7 @@
 #include "../platform/Platform.h"
 #include "Codes.h"
 #include "DeviceOps.h"
+#include "hid/TracedHid.h"
 
 namespace VexoLib {
 
@@ -62,6 +63,7 @@ void RegisterForDeviceNotifications(State& d) {
 }
 
 void VexoDevice::DeviceChange() {
+  hid::DeviceChangeTold();
   try {
     Reexamine(*d_);
   } catch (const std::exception& e) {

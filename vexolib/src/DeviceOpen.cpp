@@ -2,6 +2,7 @@
 // reading, and both closed again.
 #include "../platform/Platform.h"
 #include "DeviceOps.h"
+#include "hid/TracedHid.h"
 
 namespace VexoLib {
 
@@ -12,9 +13,9 @@ using platform::HidUse;
 std::string PathOf(const DevicePathRecord& record) { return record ? *record : std::string(); }
 
 HidOpenError TestOpen(const std::string& path) {
-  auto write = platform::OpenHid(path, HidAccess::Write, HidUse::Probe);
+  auto write = hid::Open(path, HidAccess::Write, HidUse::Probe);
   if (write.error != HidOpenError::None) return write.error;
-  auto read = platform::OpenHid(path, HidAccess::Read, HidUse::Probe);
+  auto read = hid::Open(path, HidAccess::Read, HidUse::Probe);
   if (read.error != HidOpenError::None) return read.error;
   // The write handle closes first, then the read handle.
   write.device.reset();

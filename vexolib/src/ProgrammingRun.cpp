@@ -7,6 +7,7 @@
 
 #include "Codes.h"
 #include "DeviceOps.h"
+#include "hid/TracedHid.h"
 #include "programming/Diagnostics.h"
 #include "programming/Frames.h"
 #include "programming/PacketWalk.h"
@@ -202,7 +203,7 @@ class Conversation {
 // left it, with its ending.
 std::pair<Ending, ProgrammingReport> ClaimAndConverse(State& d, const RunInputs& in,
                                                       const Diagnostics& say) {
-  const auto claimed = platform::ClaimHidInterface(PathOf(in.record));
+  const auto claimed = hid::Claim(PathOf(in.record));
   if (claimed.error == platform::HidOpenError::Busy) {
     // Another program's run took the device after this object's Init found it free: told as
     // Init tells it, so that the host can say why its run failed.

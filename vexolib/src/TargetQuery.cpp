@@ -5,6 +5,7 @@
 #include "../platform/Platform.h"
 #include "Codes.h"
 #include "DeviceOps.h"
+#include "hid/TracedHid.h"
 
 namespace VexoLib {
 
@@ -29,13 +30,13 @@ std::string VersionText(const HidReport& answer) {
 TargetInfo QueryTargetInfo(const std::string& path) {
   TargetInfo info;
   // Both handles are open before the request goes out; the read handle closes first.
-  auto write = platform::OpenHid(path, HidAccess::Write, HidUse::Transfers);
+  auto write = hid::Open(path, HidAccess::Write, HidUse::Transfers);
   if (write.error != HidOpenError::None) {
     info.busy = write.error == HidOpenError::Busy;
     info.lastError = kCannotOpen;
     return info;
   }
-  auto read = platform::OpenHid(path, HidAccess::Read, HidUse::Transfers);
+  auto read = hid::Open(path, HidAccess::Read, HidUse::Transfers);
   if (read.error != HidOpenError::None) {
     info.busy = read.error == HidOpenError::Busy;
     info.lastError = kCannotOpen;

@@ -7,6 +7,8 @@ add_library(vexolib_sim STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SimState.h
   ${CMAKE_CURRENT_LIST_DIR}/SimWorld.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimWorld.h
+  ${CMAKE_CURRENT_LIST_DIR}/TracePlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TracePlayer.h
   ${VEXO_MESSAGE_LOOP_SOURCES}
   $<TARGET_OBJECTS:vexolib_core>)
 target_include_directories(vexolib_sim PUBLIC ${CMAKE_CURRENT_LIST_DIR})

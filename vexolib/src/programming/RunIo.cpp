@@ -11,16 +11,16 @@ using platform::TransferResult;
 RunIo::RunIo(const std::string& path, RunControl& control, const Diagnostics& say)
     : control_(control),
       say_(say),
-      write_(platform::OpenHid(path, HidAccess::Write, HidUse::BlockingWrites).device),
-      read_(platform::OpenHid(path, HidAccess::Read, HidUse::Transfers).device) {
-  if (write_) control_.Track(write_.get());
-  if (read_) control_.Track(read_.get());
+      write_(hid::Open(path, HidAccess::Write, HidUse::BlockingWrites).device),
+      read_(hid::Open(path, HidAccess::Read, HidUse::Transfers).device) {
+  if (write_) control_.Track(write_->Platform());
+  if (read_) control_.Track(read_->Platform());
 }
 
 RunIo::~RunIo() {
   // No cancel from an abandoning thread may reach a handle once it begins to close.
-  if (read_) control_.Untrack(read_.get());
-  if (write_) control_.Untrack(write_.get());
+  if (read_) control_.Untrack(read_->Platform());
+  if (write_) control_.Untrack(write_->Platform());
 }
 
 FrameResult RunIo::Send(const Report& frame, const FrameTexts& texts) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../platform/Platform.h"
+#include "../hid/TracedHid.h"
 #include "../runs/RunControl.h"
 #include "Diagnostics.h"
 #include "Frames.h"
@@ -45,8 +46,8 @@ class RunIo {
  private:
   RunControl& control_;
   const Diagnostics& say_;
-  std::unique_ptr<platform::HidDevice> write_;
-  std::unique_ptr<platform::HidDevice> read_;
+  std::unique_ptr<hid::Device> write_;
+  std::unique_ptr<hid::Device> read_;
   // Zero-filled when the run starts and not cleared between reads: a read that ends without a
   // report leaves the previous answer, which then fails the check.
   Report answer_{};

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "../Codes.h"
+#include "../hid/TracedHid.h"
 
 namespace VexoLib {
 
@@ -24,9 +25,9 @@ namespace {
 
 // nullopt: abandoned, stop without a store.
 std::optional<std::uint8_t> Write(const Request& rq) {
-  auto device = platform::OpenHid(rq.path, HidAccess::Write, HidUse::Transfers);
+  auto device = hid::Open(rq.path, HidAccess::Write, HidUse::Transfers);
   if (device.error != HidOpenError::None) return kWriteFailed;
-  const TrackedDevice tracked(*rq.run, device.device.get());
+  const TrackedDevice tracked(*rq.run, device.device ? device.device->Platform() : nullptr);
 
   const TransferResult written =
       device.device->Write(rq.report, rq.run->WaitMs(kWriteRequestWaitMs));
@@ -37,14 +38,14 @@ std::optional<std::uint8_t> Write(const Request& rq) {
 // `answer` receives the device's answer when the outcome is kReadEnded.
 std::optional<std::uint8_t> Exchange(const Request& rq, HidReport& answer) {
   // Both handles first: a request whose answer could not be read is not sent at all.
-  auto writing = platform::OpenHid(rq.path, HidAccess::Write, HidUse::Transfers);
-  auto reading = platform::OpenHid(rq.path, HidAccess::Read, HidUse::Transfers);
+  auto writing = hid::Open(rq.path, HidAccess::Write, HidUse::Transfers);
+  auto reading = hid::Open(rq.path, HidAccess::Read, HidUse::Transfers);
   if (writing.error != HidOpenError::None || reading.error != HidOpenError::None) {
     return kRequestNotSent;
   }
   // The read handle closes first, then the write handle; each is untracked before it closes.
-  const TrackedDevice trackedWrite(*rq.run, writing.device.get());
-  const TrackedDevice trackedRead(*rq.run, reading.device.get());
+  const TrackedDevice trackedWrite(*rq.run, writing.device->Platform());
+  const TrackedDevice trackedRead(*rq.run, reading.device->Platform());
 
   const TransferResult written =
       writing.device->Write(rq.report, rq.run->WaitMs(kReadRequestWaitMs));
