@@ -8,7 +8,15 @@ one byte per key press, which is how the program reads its keys when standard in
 console; a Unix terminal would put Wine's console renderer between the program and the
 dialogue. The case list: a whole update (dialogue, frames, flash, debugger lines), a unit that
 vanishes mid-run, no bridge, a bridge in another run mode, a bridge that never answers, and the
-example windowed host following the bridge out and back in.
+example windowed host following the bridge out and back in; vexo.exe telling two bridges
+apart by their serial and flashing both at once.
+
+Under --wine the emulated node answers 1 ms after each write, as a full-speed device answers at
+its interrupt endpoint's next poll. Answered inside the write, Wine 8's HID class driver now and
+then lost an answer: dlls/hidclass.sys/device.c's pdo_read looks at the handle's report queue and
+queues the read in two separate critical sections, while the device thread adds the report and
+looks for a pending read under another lock, so a report that lands between the two stays in the
+queue with the read waiting for one that never comes (PROGRAM DEVICE READ TIMEOUT).
 """
 import argparse
 import json
@@ -150,9 +158,9 @@ def main():
     parser.add_argument("--timeout", type=int, default=150)
     args = parser.parse_args()
     cases = [c for c in CASES if not args.only or c[1].__name__ in args.only]
-    # The whole update runs beside the short console cases. Not beside the windowed host: a
-    # second session's device arrivals beside it have now and then held an answer of the update
-    # back past its 8 s wait.
+    # The whole update runs beside the short console cases, the windowed host after them. The
+    # answers the update once lost beside the host were the HID class driver's race (see the
+    # top), not the host's arrivals; the host runs last so that its pauses meet a quiet machine.
     full = [c for c in cases if c[1] is full_update]
     host = [c for c in cases if c[1] is windowed_host_follows_replug]
     quick = [c for c in cases if c not in full and c not in host]
