@@ -46,6 +46,12 @@ std::string Hex(const Report& report) {
 
 std::string At(std::size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
+// A member's text; empty when it is missing or not a string.
+std::string Text(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 std::variant<Trace, std::string> Trace::Read(std::istream& text) {
@@ -61,13 +67,13 @@ std::variant<Trace, std::string> Trace::Read(std::istream& text) {
     const auto value = nlohmann::json::parse(line, nullptr, false);
     if (value.is_discarded() || !value.is_object()) return At(number, "not a JSON object");
     if (!header) {
-      if (value.value("trace", std::string()) != "vexo-hid") return At(number, "not a trace of VexoLib's HID calls");
+      if (Text(value, "trace") != "vexo-hid") return At(number, "not a trace of VexoLib's HID calls");
       const auto version = value.find("version");
       if (version == value.end() || !version->is_number_integer()) return At(number, "no version");
       if (*version != kVersion) {
         return At(number, "a trace of version " + version->dump() + "; this reads version " + std::to_string(kVersion));
       }
-      trace.program_ = value.value("program", std::string());
+      trace.program_ = Text(value, "program");
       header = true;
       continue;
     }
@@ -85,7 +91,7 @@ std::variant<Trace, std::string> Trace::Read(std::istream& text) {
       return h->get<std::uint64_t>();
     };
     if (name == "open") {
-      if (value.value("result", std::string()) == "ok") {
+      if (Text(value, "result") == "ok") {
         const auto h = handle();
         if (!h) return At(number, "an open that gave no handle");
         handles[*h] = true;
@@ -93,19 +99,19 @@ std::variant<Trace, std::string> Trace::Read(std::istream& text) {
     } else if (name == "write" || name == "read") {
       const auto h = handle();
       if (!h || handles.count(*h) == 0) return At(number, "a transfer on a handle that no open gave");
-      const std::string result = value.value("result", std::string());
+      const std::string result = Text(value, "result");
       if (result != "done" && result != "failed-at-once" && result != "ended" && result != "timed-out") {
         return At(number, "a transfer without its result");
       }
       if (name == "write") {
-        const auto bytes = ReportFromHex(value.value("bytes", nlohmann::json()));
+        const auto bytes = ReportFromHex(value.contains("bytes") ? value["bytes"] : nlohmann::json());
         if (!bytes) return At(number, "a write without its 65 bytes");
         Exchange exchange;
         exchange.line = number;
         exchange.written = *bytes;
         trace.exchanges_.push_back(exchange);
       } else if (result == "done") {
-        const auto bytes = ReportFromHex(value.value("bytes", nlohmann::json()));
+        const auto bytes = ReportFromHex(value.contains("bytes") ? value["bytes"] : nlohmann::json());
         if (!bytes) return At(number, "a read without its 65 bytes");
         if (trace.exchanges_.empty()) return At(number, "an answer before any request");
         trace.exchanges_.back().answers.push_back(*bytes);
@@ -119,9 +125,12 @@ std::variant<Trace, std::string> Trace::Read(std::istream& text) {
         for (const auto& iface : *found) {
           if (!iface.is_object()) return At(number, "an interface that is not an object");
           TracedInterface entry;
-          entry.path = iface.value("path", std::string());
-          for (const auto& id : iface.value("hardwareIds", nlohmann::json::array())) {
-            if (id.is_string()) entry.hardwareIds.push_back(id);
+          entry.path = Text(iface, "path");
+          const auto ids = iface.find("hardwareIds");
+          if (ids != iface.end() && ids->is_array()) {
+            for (const auto& id : *ids) {
+              if (id.is_string()) entry.hardwareIds.push_back(id);
+            }
           }
           trace.interfaces_.push_back(std::move(entry));
         }

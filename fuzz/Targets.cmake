@@ -2,7 +2,8 @@
 # corpus replay of the test build (tests/fuzz-regressions/). Each target is an executable
 # named <name>_fuzz (libFuzzer) or <name>_replay (replay), from the sources given.
 set(VEXO_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(VEXO_FUZZ_TARGETS hex_loader enumeration target_info programming_answers exchange_answers)
+set(VEXO_FUZZ_TARGETS hex_loader enumeration target_info programming_answers exchange_answers
+    trace_reader)
 # The sysfs enumeration exists on Linux only.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(APPEND VEXO_FUZZ_TARGETS uevent)
@@ -37,6 +38,10 @@ macro(vexo_fuzz_target_sources)
   set(vexo_fuzz_sources_exchange_answers ${VEXO_FUZZ_DIR}/exchange_answers_fuzz.cpp)
   set(vexo_fuzz_includes_exchange_answers "")
   set(vexo_fuzz_libs_exchange_answers vexolib_sim)
+
+  set(vexo_fuzz_sources_trace_reader ${VEXO_FUZZ_DIR}/trace_reader_fuzz.cpp)
+  set(vexo_fuzz_includes_trace_reader "")
+  set(vexo_fuzz_libs_trace_reader vexo_emulator)
 
   set(vexo_fuzz_sources_uevent ${VEXO_FUZZ_DIR}/uevent_fuzz.cpp
       ${PROJECT_SOURCE_DIR}/vexolib/platform/linux/HidrawEnumerator.cpp
