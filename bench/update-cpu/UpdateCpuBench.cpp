@@ -25,6 +25,7 @@
 
 #include "ProcessCpu.h"
 #include "HexCode.h"
+#include "vexolib/Trace.h"
 #include "vexolib/VexoDevice.h"
 
 namespace {
@@ -147,49 +148,87 @@ bool PlainUpdate(const std::string& node, const std::vector<std::uint8_t>& image
 
 struct Figures {
   std::vector<double> cpu;
-  void Print(const char* name) {
-    std::sort(cpu.begin(), cpu.end());
-    std::printf("%-28s CPU s  min %.3f  median %.3f  max %.3f  (%zu runs)\n", name, cpu.front(),
-                cpu[cpu.size() / 2], cpu.back(), cpu.size());
+  std::vector<double> wall;
+  [[nodiscard]] double MedianCpu() const { return Median(cpu); }
+  [[nodiscard]] double MedianWall() const { return Median(wall); }
+  void Print(const char* name) const {
+    std::vector<double> sorted = cpu;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%-34s CPU s  min %.3f  median %.3f  max %.3f  wall s median %.3f  (%zu runs)\n", name,
+                sorted.front(), MedianCpu(), sorted.back(), MedianWall(), cpu.size());
+  }
+
+ private:
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
   }
 };
+
+// One update of a kind, measured: its CPU time and its wall time.
+template <class Update>
+bool Measure(Figures& figures, Update&& update) {
+  const double before = VexoBench::ProcessCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  if (!update()) return false;
+  figures.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  figures.cpu.push_back(VexoBench::ProcessCpuSeconds() - before);
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string node;
+  std::string tracePath;
   int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--node=", 0) == 0) node = arg.substr(7);
     if (arg.rfind("--rounds=", 0) == 0) rounds = std::atoi(arg.c_str() + 9);
+    if (arg.rfind("--trace=", 0) == 0) tracePath = arg.substr(8);
   }
   if (node.empty() || rounds < 1) {
-    std::fprintf(stderr, "usage: %s --node=PATH [--rounds=N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --node=PATH [--rounds=N] [--trace=FILE]\n", argv[0]);
     return 2;
   }
   openlog("update_cpu_bench", 0, LOG_USER);
   const auto image = Image();
   Figures library;
+  Figures traced;
   Figures plain;
+  // Each round in the other order, so that every kind meets the same machine.
   for (int round = 0; round < rounds; ++round) {
-    double before = VexoBench::ProcessCpuSeconds();
-    if (!LibraryUpdate()) {
-      std::fprintf(stderr, "the library's update failed\n");
-      return 1;
+    std::vector<int> kinds = {0, 1, 2};
+    if (tracePath.empty()) kinds = {0, 2};
+    if (round % 2 == 1) std::reverse(kinds.begin(), kinds.end());
+    for (const int kind : kinds) {
+      bool ok = true;
+      if (kind == 0) ok = Measure(library, LibraryUpdate);
+      if (kind == 1) {
+        ok = Measure(traced, [&] {
+          if (!VexoLib::StartTrace(tracePath, "update_cpu_bench")) return false;
+          const bool updated = LibraryUpdate();
+          VexoLib::StopTrace();
+          return updated;
+        });
+      }
+      if (kind == 2) ok = Measure(plain, [&] { return PlainUpdate(node, image); });
+      if (!ok) {
+        std::fprintf(stderr, "update of kind %d failed\n", kind);
+        return 1;
+      }
     }
-    library.cpu.push_back(VexoBench::ProcessCpuSeconds() - before);
-    before = VexoBench::ProcessCpuSeconds();
-    if (!PlainUpdate(node, image)) {
-      std::fprintf(stderr, "the plain update failed\n");
-      return 1;
-    }
-    plain.cpu.push_back(VexoBench::ProcessCpuSeconds() - before);
-    std::printf("round %d: library %.3f s, plain loop %.3f s\n", round + 1, library.cpu.back(),
-                plain.cpu.back());
+    std::printf("round %d done\n", round + 1);
     std::fflush(stdout);
   }
   library.Print("library (Init, load, run)");
+  if (!tracePath.empty()) traced.Print("library with a trace");
   plain.Print("plain write/poll/read loop");
+  std::printf("library / plain: CPU %.2f\n", library.MedianCpu() / plain.MedianCpu());
+  if (!tracePath.empty()) {
+    std::printf("trace on / off: CPU %.3f, wall %.4f\n", traced.MedianCpu() / library.MedianCpu(),
+                traced.MedianWall() / library.MedianWall());
+  }
   return 0;
 }

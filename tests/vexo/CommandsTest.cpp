@@ -1,5 +1,7 @@
 // list, info, ping and send against the emulated bridge: what each tells, in text and JSON, and
 // its exit code for each state of the bridge.
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "TiloUnit.h"
@@ -269,6 +271,27 @@ TEST_F(Commands, AStandardOutputThatTakesNothingIsAnError) {
     EXPECT_EQ(run.err.substr(run.err.rfind("vexo: ")), "vexo: cannot write to standard output: disk full\n")
         << args[0];
   }
+}
+
+// --trace records what the command says to the bridge; a trace that cannot be written is said,
+// and the command goes on.
+TEST_F(Commands, TraceRecordsTheExchangesAndNeverFailsTheCommand) {
+  world.PlugVexo(vexo);
+  const std::string path = File("trace.jsonl", "");
+  EXPECT_EQ(Run({"info", "--trace", path}).code, 0);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 4U);
+  EXPECT_EQ(lines[0].rfind("{\"trace\":\"vexo-hid\",\"version\":1,\"program\":\"vexo info\"", 0), 0U) << lines[0];
+  EXPECT_NE(lines[1].find("\"event\":\"enumerate\""), std::string::npos);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("\"event\":\"write\"") != std::string::npos && l.find("\"bytes\":\"00cc") != std::string::npos;
+  })) << "the target query";
+
+  const ToolRun unwritable = Run({"info", "--trace", ::testing::TempDir() + "no/such/folder/trace.jsonl"});
+  EXPECT_EQ(unwritable.code, 0);
+  EXPECT_NE(unwritable.err.find("vexo: cannot write the trace"), std::string::npos) << unwritable.err;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
                "  [--frames-out FILE] [--flash-out FILE] [--syslog-socket PATH --debug-log FILE|-]\n"
                "  [--remove-on-vanish PATH]... [--run-mode N] [--version A.B.C.D] [--silent]\n"
                "  [--refuse-open] [--vanish-after-frames N] [--wrong-echo-at-frame N]\n"
-               "  [--silent-at-frame N] [--answer-delay-ms N] [--hold-queries N]\n",
+               "  [--silent-at-frame N] [--answer-delay-ms N] [--hold-queries N]\n"
+               "  [--replay TRACE [--replay-verdict FILE]]\n",
                problem);
   std::exit(2);
 }
@@ -76,6 +77,10 @@ Options ParseOptions(int argc, char** argv) {
       o.silentAtFrame = Number(value(), 1U << 30U);
     } else if (arg == "--answer-delay-ms") {
       o.answerDelayMs = static_cast<std::uint32_t>(Number(value(), 60000));
+    } else if (arg == "--replay") {
+      o.replay = value();
+    } else if (arg == "--replay-verdict") {
+      o.replayVerdict = value();
     } else if (arg == "--hold-queries") {
       o.holdQueries = Number(value(), 64);
     } else {

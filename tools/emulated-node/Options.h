@@ -32,6 +32,10 @@ struct Options {
   // them have come, then all go out at once; so that programs started together all pass their
   // Init before any of them goes on.
   std::size_t holdQueries = 0;
+  // A trace to replay as the bridge's answers (emulator/TraceReplay.h), and where to write its
+  // verdict at the end.
+  std::string replay;
+  std::string replayVerdict;
 };
 
 // Exits with a usage text on a bad command line.

@@ -40,6 +40,8 @@ void AddCommonOptions(CLI::App& app, Invocation& inv) {
   app.add_option("--serial", inv.serial, "The bridge to act on, by its serial number")->check(notEmpty);
   app.add_option("--port", inv.port, "The bridge to act on, by the USB port it is plugged into (1-4.2)")
       ->check(notEmpty);
+  app.add_option("--trace", inv.trace, "Record every exchange with the bridges to this file (to send with a report)")
+      ->check(notEmpty);
   app.add_flag("-v,--verbose", inv.verbose,
                "Also the programming run's diagnostic lines, on standard error as they come");
   app.add_flag("-q,--quiet", inv.quiet, "Only the result: no progress, no notes");
@@ -50,7 +52,7 @@ std::string FirstWord(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--id" || arg == "--path" || arg == "--serial" || arg == "--port" || arg == "--log" ||
-        arg == "--count") {
+        arg == "--count" || arg == "--trace") {
       ++i;  // its value
       continue;
     }

@@ -21,6 +21,7 @@ struct Invocation {
   std::string path;                // the one bridge to act on; empty: the only one that matches
   std::string serial;              // ... or the one with this serial number
   std::string port;                // ... or the one on this USB port
+  std::string trace;               // the file that records every exchange (vexolib/Trace.h)
   std::string file;                // flash
   bool yes = false;                // flash: no confirmation
   bool all = false;                // flash: every usable bridge at once

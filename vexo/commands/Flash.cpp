@@ -6,6 +6,7 @@
 // take effect after the result, which says how the process is about to end. With --all or
 // --each it programs several units (FlashUnits.cpp).
 #include <vexolib/HexFileCheck.h>
+#include <vexolib/Trace.h>
 
 #include <cstdlib>
 #include <optional>
@@ -92,6 +93,8 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
   report.Set("image", ImageJson(check));
   if (const auto refusal = ImageRefusal(inv.file, check)) return report.End(Result::BadFile, *refusal);
   report.Note(ImageText(inv.file, check));
+  VexoLib::TraceNote("image", inv.file);
+  VexoLib::TraceNote("image-sha256", file->sha256);
   std::optional<FlashLog> log;
   if (!inv.log.empty()) {
     log.emplace(inv.log, inv.file, file->sha256);

@@ -1,5 +1,7 @@
 #include <exception>
 
+#include <vexolib/Trace.h>
+
 #include "Commands.h"
 
 namespace Vexo {
@@ -30,6 +32,17 @@ int RunCommand(const Invocation& inv, ToolIo& io) {
   Report::Form form = Report::Form::Text;
   if (inv.json) form = inv.command == Command::Monitor ? Report::Form::JsonLines : Report::Form::Json;
   Report report(io, form, NameOf(inv.command), inv.quiet);
+  // A trace that cannot be written is said, and the command goes on without it.
+  std::string why;
+  if (!inv.trace.empty() && !VexoLib::StartTrace(inv.trace, std::string("vexo ") + NameOf(inv.command), &why)) {
+    io.err << "vexo: cannot write the trace " << inv.trace << ": " << why << "; nothing is recorded\n" << std::flush;
+  }
+  struct StopTraceAtEnd {
+    bool active;
+    ~StopTraceAtEnd() {
+      if (active) VexoLib::StopTrace();
+    }
+  } stopTrace{!inv.trace.empty()};
   try {
     switch (inv.command) {
       case Command::List:

@@ -615,7 +615,34 @@ def windowed_host_follows_replug(args, work):
     return None
 
 
+TRACES = os.path.join(HERE, "..", "..", "traces")
+REPLAYED = [("vanish.jsonl", "UPDATE ERROR"), ("wrong-echo.jsonl", "UPDATE ERROR"),
+            ("silent.jsonl", "DEVICE NOT FOUND"), ("other-run-mode.jsonl", "DEVICE NOT FOUND")]
+
+
+def check_replay(run, result):
+    check(run.result_lines() == [result], "result lines %r\n%s" % (run.result_lines(), run.output))
+    check("with-emulated-device: replay: every recorded write was made, as recorded" in run.output,
+          "the program wrote as the trace's did:\n" + run.output[-400:])
+    check(run.exit_code == 0, "exit code %d" % run.exit_code)
+
+
+def traces_replayed(args, work):
+    """The traces of tests/traces, recorded from this program against the emulated unit, replayed
+    as the bridge: each ends as it ended, with exactly the recorded writes."""
+    for name, result in REPLAYED:
+        check_replay(Run(args, work, "replay-" + name, ["--replay", os.path.join(TRACES, name)],
+                         env=program_env(args)), result)
+
+
+def whole_update_replayed(args, work):
+    check_replay(Run(args, work, "replay-whole", ["--replay", os.path.join(TRACES, "whole-update.jsonl")],
+                     env=program_env(args)), "UPDATE COMPLETED")
+
+
 CASES = [("no device", no_device), ("node that refuses to open", refused_open),
+         ("recorded traces replayed: a vanishing unit, a wrong echo, a silent bridge, another run mode",
+          traces_replayed),
          ("device not in application mode", other_run_mode),
          ("device that vanishes during the run", vanishing_device),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
@@ -627,7 +654,8 @@ BESIDE = [("update that signals do not interrupt", interrupted_update),
           ("update with standard error closed, no /dev/log, and SIGTERM on its way", closed_standard_error),
           ("two programs started together: one updates, the other says the bridge is in use",
            two_programs_at_once),
-          ("update whose Ctrl-Z is taken back by a continue", stop_taken_back)]
+          ("update whose Ctrl-Z is taken back by a continue", stop_taken_back),
+          ("the recorded whole update replayed", whole_update_replayed)]
 
 
 def run_cases(cases, args, prefix, beside=(), then=()):
