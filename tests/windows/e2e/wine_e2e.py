@@ -7,9 +7,9 @@ Each case runs the program in tools/with-emulated-device --wine. The keys go thr
 one byte per key press, which is how the program reads its keys when standard input is no
 console; a Unix terminal would put Wine's console renderer between the program and the
 dialogue. The case list: a whole update (dialogue, frames, flash, debugger lines), a unit that
-vanishes mid-run, no bridge, a bridge in another run mode, a bridge that never answers, and the
-example windowed host following the bridge out and back in; vexo.exe telling two bridges
-apart by their serial and flashing both at once.
+vanishes mid-run, no bridge, a bridge in another run mode, a bridge that never answers,
+recorded traces replayed, and the example windowed host following the bridge out and back in;
+vexo.exe telling two bridges apart by their serial and flashing both at once.
 
 Under --wine the emulated node answers 1 ms after each write, as a full-speed device answers at
 its interrupt endpoint's next poll. Answered inside the write, Wine 8's HID class driver now and
@@ -24,7 +24,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "linux", "e2e"))
-from linux_e2e import Run, check, check_full_update, expected_image, follow_replug, run_cases  # noqa: E402
+from linux_e2e import (TRACES, Run, check, check_full_update, check_replay, expected_image,  # noqa: E402
+                       follow_replug, run_cases)
 
 # Seconds from the key that starts a run to its result line.
 QUERY_WAIT = 10.0          # Init's wait for the target-information answer
@@ -94,6 +95,13 @@ def windowed_host_follows_replug(args, work):
     return None
 
 
+def traces_replayed(args, work):
+    """Traces recorded from the Linux program, replayed as the bridge under Wine: the Windows
+    program writes the same reports and ends the same way."""
+    for name, result in [("wrong-echo.jsonl", "UPDATE ERROR"), ("other-run-mode.jsonl", "DEVICE NOT FOUND")]:
+        check_replay(run(args, work, "replay-" + name, ["--replay", os.path.join(TRACES, name)]), result)
+
+
 def few_packets_file(path):
     """Two packets' worth inside the region, then the end."""
     def record(kind, address, data):
@@ -139,6 +147,7 @@ def vexo_bridges_by_serial_and_all_at_once(args, work):
 CASES = [("no bridge", no_bridge), ("bridge in another run mode", other_run_mode),
          ("bridge that never answers", silent_bridge),
          ("unit that vanishes during the run", vanishing_unit),
+         ("recorded traces replayed: a wrong echo, another run mode", traces_replayed),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
          ("vexo.exe: bridges by serial, and two flashed at once", vexo_bridges_by_serial_and_all_at_once),
          ("full update through Wine's HID stack", full_update)]
