@@ -40,9 +40,13 @@ class Recorder {
     path_ = path;
     start_ = platform::NowMs();
     active_ = true;
-    WriteLocked("{\"trace\":\"vexo-hid\",\"version\":" + std::to_string(kVersion) +
-                ",\"program\":" + Quoted(program) + ",\"library\":" + Quoted(VEXO_LIBRARY_VERSION) +
-                ",\"system\":" + Quoted(System()) + "}\n");
+    const Fields header = Fields()
+                              .Text("trace", "vexo-hid")
+                              .Number("version", kVersion)
+                              .Text("program", program)
+                              .Text("library", VEXO_LIBRARY_VERSION)
+                              .Text("system", System());
+    WriteLocked("{" + header.Members() + "}\n");
     return active_;
   }
 
@@ -64,13 +68,20 @@ class Recorder {
     return active_;
   }
 
-  void Event(std::string_view event, const std::string& fields) {
+  void Event(std::string_view event, const Fields& fields) {
     const std::lock_guard lock(mutex_);
     if (!active_) return;
-    std::string line = "{\"t\":" + std::to_string(platform::NowMs() - start_) + ",\"event\":" + Quoted(event);
-    if (!fields.empty()) line += "," + fields;
-    line += "}\n";
-    WriteLocked(line);
+    line_.clear();
+    line_ += "{\"t\":";
+    line_ += std::to_string(platform::NowMs() - start_);
+    line_ += ",\"event\":";
+    AppendQuoted(line_, event);
+    if (!fields.Members().empty()) {
+      line_ += ',';
+      line_ += fields.Members();
+    }
+    line_ += "}\n";
+    WriteLocked(line_);
   }
 
   std::uint32_t NextHandle() { return ++handles_; }
@@ -110,6 +121,7 @@ class Recorder {
   std::mutex mutex_;
   std::unique_ptr<std::FILE, Close> file_;
   std::string path_;
+  std::string line_;  // reused, under mutex_
   std::uint64_t start_ = 0;
   std::atomic<bool> active_{false};
   std::atomic<std::uint32_t> handles_{0};
@@ -119,12 +131,15 @@ class Recorder {
 }  // namespace
 
 bool Active() { return Recorder::Instance().Active(); }
-void Event(std::string_view event, const std::string& fields) { Recorder::Instance().Event(event, fields); }
+void Event(std::string_view event, const Fields& fields) { Recorder::Instance().Event(event, fields); }
 std::uint32_t NextHandle() { return Recorder::Instance().NextHandle(); }
 
-std::string Quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
+namespace {
+constexpr char kHex[] = "0123456789abcdef";
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -138,17 +153,57 @@ std::string Quoted(std::string_view text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
+void Fields::Name(std::string_view name) {
+  if (!text_.empty()) text_ += ',';
+  text_ += '"';
+  text_ += name;
+  text_ += "\":";
+}
+
+Fields& Fields::Text(std::string_view name, std::string_view value) {
+  Name(name);
+  AppendQuoted(text_, value);
+  return *this;
+}
+
+Fields& Fields::Number(std::string_view name, std::uint64_t value) {
+  Name(name);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+Fields& Fields::Word(std::string_view name, std::string_view word) {
+  Name(name);
+  text_ += '"';
+  text_ += word;
+  text_ += '"';
+  return *this;
+}
+
+Fields& Fields::Hex(std::string_view name, const std::uint8_t* bytes, std::size_t count) {
+  Name(name);
+  text_ += '"';
   for (std::size_t i = 0; i < count; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0xF];
+    text_ += kHex[bytes[i] >> 4];
+    text_ += kHex[bytes[i] & 0xF];
   }
-  return out + "\"";
+  text_ += '"';
+  return *this;
+}
+
+Fields& Fields::Null(std::string_view name) {
+  Name(name);
+  text_ += "null";
+  return *this;
+}
+
+Fields& Fields::Json(std::string_view name, std::string_view json) {
+  Name(name);
+  text_ += json;
+  return *this;
 }
 
 const char* Word(platform::HidOpenError error) {
@@ -206,7 +261,7 @@ bool StartTrace(const std::string& path, const std::string& program, std::string
 void StopTrace() { trace::Recorder::Instance().Stop(); }
 
 void TraceNote(const std::string& name, const std::string& value) {
-  trace::Event("note", "\"name\":" + trace::Quoted(name) + ",\"value\":" + trace::Quoted(value));
+  trace::Event("note", trace::Fields().Text("name", name).Text("value", value));
 }
 
 }  // namespace VexoLib

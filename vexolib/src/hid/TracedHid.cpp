@@ -4,21 +4,32 @@
 
 namespace VexoLib::hid {
 
-using trace::Quoted;
+namespace {
+
+trace::Fields& Timeout(trace::Fields& fields, std::uint32_t timeoutMs) {
+  // As long as the device takes: no number of milliseconds.
+  return timeoutMs == platform::kForever ? fields.Null("timeoutMs") : fields.Number("timeoutMs", timeoutMs);
+}
+
+}  // namespace
 
 std::vector<platform::HidInterface> Enumerate() {
   auto found = platform::EnumerateHidInterfaces();
   if (trace::Active()) {
     std::string list = "[";
     for (const auto& iface : found) {
-      if (list.size() > 1) list += ",";
-      list += "{\"path\":" + Quoted(iface.path) + ",\"hardwareIds\":[";
+      if (list.size() > 1) list += ',';
+      list += "{\"path\":";
+      trace::AppendQuoted(list, iface.path);
+      list += ",\"hardwareIds\":[";
       for (std::size_t i = 0; i < iface.hardwareIds.size(); ++i) {
-        list += (i == 0 ? "" : ",") + Quoted(iface.hardwareIds[i]);
+        if (i != 0) list += ',';
+        trace::AppendQuoted(list, iface.hardwareIds[i]);
       }
       list += "]}";
     }
-    trace::Event("enumerate", "\"found\":" + list + "]");
+    list += ']';
+    trace::Event("enumerate", trace::Fields().Json("found", list));
   }
   return found;
 }
@@ -26,8 +37,10 @@ std::vector<platform::HidInterface> Enumerate() {
 platform::HidIdentity Describe(const std::string& path) {
   auto identity = platform::DescribeHidInterface(path);
   if (trace::Active()) {
-    trace::Event("identify", "\"path\":" + Quoted(path) + ",\"location\":" + Quoted(identity.location) +
-                                 ",\"serial\":" + Quoted(identity.serialNumber));
+    trace::Event("identify", trace::Fields()
+                                 .Text("path", path)
+                                 .Text("location", identity.location)
+                                 .Text("serial", identity.serialNumber));
   }
   return identity;
 }
@@ -36,9 +49,13 @@ Opened Open(const std::string& path, platform::HidAccess access, platform::HidUs
   auto opened = platform::OpenHid(path, access, use);
   const std::uint32_t handle = trace::Active() && opened.device ? trace::NextHandle() : 0;
   if (trace::Active()) {
-    trace::Event("open", "\"path\":" + Quoted(path) + ",\"access\":\"" + trace::Word(access) + "\",\"use\":\"" +
-                             trace::Word(use) + "\",\"result\":\"" + trace::Word(opened.error) + "\"" +
-                             (handle != 0 ? ",\"handle\":" + std::to_string(handle) : std::string()));
+    trace::Fields fields;
+    fields.Text("path", path)
+        .Word("access", trace::Word(access))
+        .Word("use", trace::Word(use))
+        .Word("result", trace::Word(opened.error));
+    if (handle != 0) fields.Number("handle", handle);
+    trace::Event("open", fields);
   }
   Opened result;
   result.error = opened.error;
@@ -49,13 +66,13 @@ Opened Open(const std::string& path, platform::HidAccess access, platform::HidUs
 platform::HidClaimed Claim(const std::string& path) {
   auto claimed = platform::ClaimHidInterface(path);
   if (trace::Active()) {
-    trace::Event("claim", "\"path\":" + Quoted(path) + ",\"result\":\"" + trace::Word(claimed.error) + "\"");
+    trace::Event("claim", trace::Fields().Text("path", path).Word("result", trace::Word(claimed.error)));
   }
   return claimed;
 }
 
 void DeviceChangeTold() {
-  if (trace::Active()) trace::Event("device-change", {});
+  if (trace::Active()) trace::Event("device-change");
 }
 
 Device::Device(std::unique_ptr<platform::HidDevice> device, std::uint32_t handle)
@@ -63,16 +80,16 @@ Device::Device(std::unique_ptr<platform::HidDevice> device, std::uint32_t handle
 
 Device::~Device() {
   device_.reset();
-  if (handle_ != 0) trace::Event("close", "\"handle\":" + std::to_string(handle_));
+  if (handle_ != 0) trace::Event("close", trace::Fields().Number("handle", handle_));
 }
 
 platform::TransferResult Device::Write(const platform::HidReport& report, std::uint32_t timeoutMs) {
   const auto result = device_->Write(report, timeoutMs);
   if (handle_ != 0) {
-    trace::Event("write", "\"handle\":" + std::to_string(handle_) + ",\"bytes\":" +
-                              trace::HexBytes(report.data(), report.size()) + ",\"timeoutMs\":" +
-                              (timeoutMs == platform::kForever ? std::string("null") : std::to_string(timeoutMs)) +
-                              ",\"result\":\"" + trace::Word(result) + "\"");
+    trace::Fields fields;
+    fields.Number("handle", handle_).Hex("bytes", report.data(), report.size());
+    Timeout(fields, timeoutMs).Word("result", trace::Word(result));
+    trace::Event("write", fields);
   }
   return result;
 }
@@ -80,12 +97,11 @@ platform::TransferResult Device::Write(const platform::HidReport& report, std::u
 platform::TransferResult Device::Read(platform::HidReport& report, std::uint32_t timeoutMs) {
   const auto result = device_->Read(report, timeoutMs);
   if (handle_ != 0) {
-    trace::Event("read", "\"handle\":" + std::to_string(handle_) + ",\"timeoutMs\":" +
-                             (timeoutMs == platform::kForever ? std::string("null") : std::to_string(timeoutMs)) +
-                             ",\"result\":\"" + trace::Word(result) + "\"" +
-                             (result == platform::TransferResult::Done
-                                  ? ",\"bytes\":" + trace::HexBytes(report.data(), report.size())
-                                  : std::string()));
+    trace::Fields fields;
+    fields.Number("handle", handle_);
+    Timeout(fields, timeoutMs).Word("result", trace::Word(result));
+    if (result == platform::TransferResult::Done) fields.Hex("bytes", report.data(), report.size());
+    trace::Event("read", fields);
   }
   return result;
 }
