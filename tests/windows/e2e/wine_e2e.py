@@ -24,8 +24,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "linux", "e2e"))
-from linux_e2e import (TRACES, Run, check, check_full_update, check_replay, expected_image,  # noqa: E402
-                       follow_replug, run_cases)
+from linux_e2e import (TRACES, Run, check, check_full_update, expected_image, follow_replug,  # noqa: E402
+                       run_cases)
 
 # Seconds from the key that starts a run to its result line.
 QUERY_WAIT = 10.0          # Init's wait for the target-information answer
@@ -99,7 +99,11 @@ def traces_replayed(args, work):
     """Traces recorded from the Linux program, replayed as the bridge under Wine: the Windows
     program writes the same reports and ends the same way."""
     for name, result in [("wrong-echo.jsonl", "UPDATE ERROR"), ("other-run-mode.jsonl", "DEVICE NOT FOUND")]:
-        check_replay(run(args, work, "replay-" + name, ["--replay", os.path.join(TRACES, name)]), result)
+        r = run(args, work, "replay-" + name, ["--replay", os.path.join(TRACES, name)])
+        # Through pipes the tool's verdict goes to this script's standard error, not into the
+        # output; its exit status tells it: 3 when the program wrote otherwise.
+        check(r.exit_code == 0, "exit code %d: the program did not write as the trace's did" % r.exit_code)
+        check(r.result_lines() == [result], "result lines %r\n%s" % (r.result_lines(), r.output))
 
 
 def few_packets_file(path):
