@@ -13,3 +13,5 @@ cmake --build "$dir" -j "$jobs"
 "$dir/bench/vexo_bench" --benchmark_min_time=0.01 2>&1 | grep -v '^\*\*\*WARNING'
 # Loading a HEX file beside objcopy, peak memory and time; briefly, on 5 MB (bench/README.md).
 "$dir/bench/hex-memory/hex_memory_bench" --megabytes 5 --runs 1
+# A host blocked on the library loop's descriptor beside a plain timerfd, briefly.
+"$dir/bench/loop-wakeups/loop_wakeups_bench" --seconds=0.5 --rounds=1

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
-need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3
+need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 libglib2.0-dev
 . "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
 need_fuse
 
@@ -18,7 +18,7 @@ contents=$(dpkg-deb --contents "$deb")
 # The library's folder is the multiarch one (lib/x86_64-linux-gnu) for the /usr prefix.
 for path in '/usr/bin/TILO_ZE_update' '/usr/lib/udev/rules\.d/70-vexo-bridge\.rules' \
             '/usr/include/vexolib/VexoDevice\.h' '/usr/lib/([^/]*/)?libVexoLib\.so\.1 ' \
-            '/usr/lib/([^/]*/)?pkgconfig/vexolib\.pc'; do
+            '/usr/lib/([^/]*/)?pkgconfig/vexolib\.pc' '/usr/bin/vexo_glib_monitor'; do
   grep -Eq " \.$path" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
 done
 dpkg-deb --field "$deb" Depends
@@ -40,6 +40,7 @@ cmake --build build/emulated-node -j "$jobs" >/dev/null
 echo "-- the packaged program against the emulated device"
 monitor=()
 [ -x "$stage/usr/bin/vexo_device_monitor" ] && monitor=(--monitor "$stage/usr/bin/vexo_device_monitor")
+monitor+=(--glib-monitor "$stage/usr/bin/vexo_glib_monitor")  # GLib is there: checked above
 python3 tests/linux/e2e/linux_e2e.py --program "$program" --lib-dir "$libdir" "${monitor[@]}" \
   --tool tools/with-emulated-device --node-binary build/emulated-node/vexo-emulated-node \
   --image updater/firmware/tilo_ze_test_image.hex

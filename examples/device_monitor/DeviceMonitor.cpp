@@ -22,14 +22,14 @@ DeviceMonitor::DeviceMonitor(std::ostream& out)
   device_.add_OnMessageReceived({this, &DeviceMonitor::OnMessageReceived});
 }
 
-int DeviceMonitor::Run() {
+int DeviceMonitor::Run(const std::function<int()>& loop) {
   out_ << "Watching for the Vexo bridge (" << kVexoBridge << ").\n";
   if (device_.Init(kVexoBridge, window_.Handle())) {
     out_ << "Init: the bridge is attached.\n";
   } else {
     out_ << "Init: no usable bridge (DeviceLastError " << device_.DeviceLastError() << ").\n";
   }
-  const int code = VexoLib::RunMessageLoop();
+  const int code = loop();
   device_.Final();
   return code;
 }

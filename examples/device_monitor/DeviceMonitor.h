@@ -3,6 +3,7 @@
 // dispatches them and the update timer's ticks. Every event is printed as it comes.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include <vexolib/DeviceMessageListener.h>
@@ -14,9 +15,10 @@ class DeviceMonitor {
   // Create it on the thread that will call Run: the window and the timer belong to it.
   explicit DeviceMonitor(std::ostream& out);
 
-  // Initialises the device with the monitor's window and runs the message loop until
-  // RequestQuit; returns 0.
-  int Run();
+  // Initialises the device with the monitor's window and runs `loop` until RequestQuit: the
+  // library's own message loop, or a host's loop that pumps the library's (see
+  // examples/glib_monitor). Returns what `loop` returned.
+  int Run(const std::function<int()>& loop = VexoLib::RunMessageLoop);
   // Ends Run once the messages before it are handled; allowed from any thread.
   void RequestQuit();
 

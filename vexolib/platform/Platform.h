@@ -239,5 +239,16 @@ int RunMessageLoop();
 // Dispatches what is due now on the calling thread; false once it met a quit.
 bool PumpMessages();
 void PostQuit(int exitCode);
+// For a host that runs a loop of its own: the calling thread's loop as a descriptor that is
+// readable while a posted message or quit waits or a tick is due, and unreadable again once
+// PumpMessages has taken everything that was; made at the first call on a thread, the same one
+// at every later call there, above 2 and close-on-exec, closed when the thread ends. No thread
+// polls anything for it. -1 where there is none: on Windows, whose thread loop is the system's;
+// on the simulated platform, whose clock is not one a waiter in poll() sleeps on; and when the
+// system refused one.
+int MessageLoopDescriptor();
+// Milliseconds until the calling thread's next tick is due, on the platform's clock: 0 when one
+// is due, -1 when the thread has no timer (always -1 on Windows).
+std::int32_t MillisecondsUntilNextTick();
 
 }  // namespace VexoLib::platform

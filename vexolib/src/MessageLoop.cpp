@@ -18,6 +18,8 @@ static_assert(kDbtConfigChanged == platform::kDbtConfigChanged);
 int RunMessageLoop() { return platform::RunMessageLoop(); }
 bool PumpMessages() { return platform::PumpMessages(); }
 void PostQuit(int exitCode) { platform::PostQuit(exitCode); }
+int MessageLoopDescriptor() { return platform::MessageLoopDescriptor(); }
+std::int32_t MillisecondsUntilNextTick() { return platform::MillisecondsUntilNextTick(); }
 
 MessageWindow::MessageWindow(Handler handler)
     : handle_(platform::CreateMessageWindow(

@@ -615,6 +615,15 @@ def windowed_host_follows_replug(args, work):
     return None
 
 
+def glib_host_follows_replug(args, work):
+    """The same monitor on GLib's main loop, which wakes only when the library's descriptor
+    says a device change or a tick is due."""
+    if not args.glib_monitor:
+        return "skipped: no --glib-monitor"
+    follow_replug(args, work, args.glib_monitor, env=program_env(args))
+    return None
+
+
 TRACES = os.path.join(HERE, "..", "..", "traces")
 REPLAYED = [("vanish.jsonl", "UPDATE ERROR"), ("wrong-echo.jsonl", "UPDATE ERROR"),
             ("silent.jsonl", "DEVICE NOT FOUND"), ("other-run-mode.jsonl", "DEVICE NOT FOUND")]
@@ -646,6 +655,7 @@ CASES = [("no device", no_device), ("node that refuses to open", refused_open),
          ("device not in application mode", other_run_mode),
          ("device that vanishes during the run", vanishing_device),
          ("windowed host follows the bridge out and back in", windowed_host_follows_replug),
+         ("host on GLib's main loop follows the bridge out and back in", glib_host_follows_replug),
          ("full update beside other HID devices", full_update)]
 # Whole updates of their own, run beside the cases above.
 BESIDE = [("update that signals do not interrupt", interrupted_update),
@@ -702,6 +712,7 @@ def main():
     parser.add_argument("--node-binary", required=True, help="vexo-emulated-node")
     parser.add_argument("--image", required=True, help="updater/firmware/tilo_ze_test_image.hex")
     parser.add_argument("--monitor", help="the installed vexo_device_monitor, a windowed host")
+    parser.add_argument("--glib-monitor", help="the installed vexo_glib_monitor, the same on GLib's main loop")
     parser.add_argument("--quick", action="store_true", help="leave out the whole updates")
     parser.add_argument("--only", help="only the cases whose name contains this")
     parser.add_argument("--timeout", type=int, default=150)

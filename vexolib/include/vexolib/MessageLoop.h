@@ -33,6 +33,33 @@ VEXOLIB_API bool PumpMessages();
 // Makes the calling thread's loop end once the messages posted before are dispatched.
 VEXOLIB_API void PostQuit(int exitCode);
 
+// ---- Driving the loop from a host's own event loop (GLib, Qt, asio, poll) ----
+// Such a host neither runs RunMessageLoop nor pumps on a timer of its own: it watches the
+// descriptor below among its own sources and calls PumpMessages whenever it is readable. A
+// false from PumpMessages is a PostQuit on this thread, for the host to end its loop.
+//
+// The calling thread's loop as a file descriptor, for reading (POLLIN, G_IO_IN, a
+// QSocketNotifier::Read, an asio descriptor's wait_read). It becomes readable when something is
+// due on this thread: a message posted to one of its windows (from any thread), a PostQuit, or a
+// tick of one of its timers (a LoopTimer, the update timer of a device object it called Init
+// on); and it stays readable until PumpMessages has dispatched all of that. It is unreadable
+// while nothing is due, so a host that waits on it wakes for due work only.
+//
+// Only this thread's loop: other threads have descriptors of their own, and only this thread
+// may pump it. Made at the first call on this thread, the same one at every later call; it
+// belongs to the library, which closes it when the thread ends: never read, write or close it,
+// and stop watching it before the thread ends. It is above 2 and close-on-exec.
+//
+// -1 where there is no such descriptor: on Windows, whose own thread loop (GetMessageW,
+// MsgWaitForMultipleObjects) dispatches the library's messages and ticks, as a Windows host's
+// loop does already; and when the system refused one (errno says why).
+VEXOLIB_API int MessageLoopDescriptor();
+// Milliseconds until the calling thread's next tick is due: 0 when one is due now, -1 when the
+// thread has no timer (and on Windows). The descriptor turns readable for ticks by itself; this
+// is for a host that waits with a time-out of its own. A host that waits this long does not
+// wake before the tick is due.
+VEXOLIB_API std::int32_t MillisecondsUntilNextTick();
+
 // A window that only receives messages, owned by the thread that creates it; its handler runs
 // on that thread, from its loop. Destroying it drops the messages still queued for it.
 class VEXOLIB_API MessageWindow {

@@ -12,68 +12,30 @@
 //   never pile up, and a tick that runs a nested loop is not re-entered.
 // - No lock is held while a window procedure or a tick runs: either may post, create, destroy,
 //   subclass, set or kill anything, or run a nested loop.
+// - Whatever changes what is due (a post, a quit, work taken, a timer set, killed or next due)
+//   is shown on the thread's descriptor, once a host has asked for it (HostPolledLoop.cpp).
 #include <algorithm>
-#include <deque>
-#include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-#include "../Platform.h"
+#include "LoopQueue.h"
 
 namespace VexoLib::platform {
 
-namespace {
+using loop::kNever;
+using loop::OwnQueue;
+using loop::PostedMessage;
+using loop::Queue;
+using loop::R;
+using loop::ShowReadiness;
 
-constexpr std::uint32_t kMinimumIntervalMs = 10;  // as Win32's USER_TIMER_MINIMUM
-constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
-struct PostedMessage {
-  WindowHandle window;
-  std::uint32_t msg;
-  std::uintptr_t wParam;
-  std::intptr_t lParam;
-};
-
-struct Timer {
-  std::uint32_t intervalMs;
-  std::uint64_t due;  // kNever while its tick runs
-  std::shared_ptr<std::function<void()>> tick;
-};
-
-// One thread's queue. Everything in it is guarded by Registry::mutex.
-struct Queue {
-  std::thread::id owner;
-  std::deque<PostedMessage> posted;
-  std::map<std::uintptr_t, Timer> timers;  // by id: equal due times tick in creation order
-  bool quit = false;
-  int exitCode = 0;
-  // Exists while the owner runs RunMessageLoop; a post sets it. Made and dropped by the owner
-  // under the lock, so nobody sets an event that has gone.
-  std::unique_ptr<Event> wake;
-  int loopDepth = 0;
-};
-
-struct Window {
-  std::weak_ptr<Queue> owner;
-  std::shared_ptr<WindowProc> proc;
-};
-
-struct Registry {
-  std::mutex mutex;
-  std::map<std::uintptr_t, Window> windows;
-  std::map<std::uintptr_t, std::weak_ptr<Queue>> timers;  // timer id -> its thread's queue
-  std::uintptr_t nextWindow = 0x10000;
-  std::uintptr_t nextTimer = 1;
-};
+namespace loop {
 
 Registry& R() {
   static Registry registry;
   return registry;
 }
 
-// The calling thread's queue, made at first use; it ends with its thread.
 const std::shared_ptr<Queue>& OwnQueue() {
   thread_local const std::shared_ptr<Queue> queue = [] {
     auto q = std::make_shared<Queue>();
@@ -82,6 +44,18 @@ const std::shared_ptr<Queue>& OwnQueue() {
   }();
   return queue;
 }
+
+std::uint64_t EarliestDue(const Queue& q) {
+  std::uint64_t next = kNever;
+  for (const auto& [id, timer] : q.timers) next = std::min(next, timer.due);
+  return next;
+}
+
+}  // namespace loop
+
+namespace {
+
+constexpr std::uint32_t kMinimumIntervalMs = 10;  // as Win32's USER_TIMER_MINIMUM
 
 std::uintptr_t Key(WindowHandle window) { return reinterpret_cast<std::uintptr_t>(window); }
 
@@ -98,7 +72,8 @@ struct Work {
   std::shared_ptr<std::function<void()>> tick;
 };
 
-Work TakeNext(Queue& q, std::uint64_t now) {
+// The first of what is due: posted messages, then a quit, then the most overdue tick.
+Work PopDue(Queue& q, std::uint64_t now) {
   auto& r = R();
   Work work;
   while (!q.posted.empty()) {
@@ -131,6 +106,12 @@ Work TakeNext(Queue& q, std::uint64_t now) {
   return work;
 }
 
+Work TakeNext(Queue& q, std::uint64_t now) {
+  Work work = PopDue(q, now);
+  ShowReadiness(q);
+  return work;
+}
+
 // Runs what TakeNext gave; false when it was the quit.
 bool Dispatch(Queue& q, const Work& work) {
   switch (work.kind) {
@@ -146,6 +127,7 @@ bool Dispatch(Queue& q, const Work& work) {
       std::lock_guard lock(R().mutex);
       auto it = q.timers.find(work.timerId);  // the tick may have killed it
       if (it != q.timers.end()) it->second.due = end + it->second.intervalMs;
+      ShowReadiness(q);
       return true;
     }
     case Work::Kind::Quit:
@@ -158,8 +140,7 @@ bool Dispatch(Queue& q, const Work& work) {
 
 // Milliseconds until the next timer of `q` is due, or kForever.
 std::uint32_t TimeToNextTimer(const Queue& q, std::uint64_t now) {
-  std::uint64_t next = kNever;
-  for (const auto& [id, timer] : q.timers) next = std::min(next, timer.due);
+  const std::uint64_t next = loop::EarliestDue(q);
   if (next == kNever) return kForever;
   if (next <= now) return 0;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kForever - 1));
@@ -173,7 +154,7 @@ WindowHandle CreateMessageWindow(WindowProc proc) {
   std::lock_guard lock(r.mutex);
   const std::uintptr_t id = r.nextWindow;
   r.nextWindow += 0x10;
-  r.windows.emplace(id, Window{q, std::make_shared<WindowProc>(std::move(proc))});
+  r.windows.emplace(id, loop::Window{q, std::make_shared<WindowProc>(std::move(proc))});
   return reinterpret_cast<WindowHandle>(id);
 }
 
@@ -209,6 +190,7 @@ bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wP
   if (!q) return false;  // its thread has ended
   q->posted.push_back(PostedMessage{window, msg, wParam, lParam});
   Wake(*q);
+  ShowReadiness(*q);
   return true;
 }
 
@@ -220,9 +202,10 @@ TimerId SetThreadTimer(std::uint32_t intervalMs, std::function<void()> tick) {
   auto& r = R();
   std::lock_guard lock(r.mutex);
   const std::uintptr_t id = r.nextTimer++;
-  q->timers.emplace(id, Timer{interval, now + interval,
+  q->timers.emplace(id, loop::Timer{interval, now + interval,
                               std::make_shared<std::function<void()>>(std::move(tick))});
   r.timers.emplace(id, q);
+  ShowReadiness(*q);
   return id;
 }
 
@@ -239,6 +222,7 @@ bool KillThreadTimer(TimerId timer) {
   if (t == q->timers.end()) return false;
   tick = std::move(t->second.tick);
   q->timers.erase(t);
+  ShowReadiness(*q);
   return true;
 }
 
@@ -300,6 +284,7 @@ void PostQuit(int exitCode) {
   q->quit = true;
   q->exitCode = exitCode;
   Wake(*q);
+  ShowReadiness(*q);
 }
 
 }  // namespace VexoLib::platform

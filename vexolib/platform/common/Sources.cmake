@@ -1,6 +1,10 @@
 # Shared by several backends; each backend's Sources.cmake takes what it needs.
 # The per-thread message loop of the systems without one of their own (Linux, simulated).
-set(VEXO_MESSAGE_LOOP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageLoop.cpp)
+# Each backend that takes it gives LoopDescriptor::Open, the descriptor a host's own loop polls.
+set(VEXO_MESSAGE_LOOP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/HostPolledLoop.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/LoopDescriptor.h
+                              ${CMAKE_CURRENT_LIST_DIR}/LoopQueue.h
+                              ${CMAKE_CURRENT_LIST_DIR}/MessageLoop.cpp)
 # Events on the real clock (mutex and condition variable).
 set(VEXO_THREAD_EVENT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ThreadEvent.cpp)
 # The interfaces this process's programming runs claim.

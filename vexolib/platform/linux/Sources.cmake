@@ -1,6 +1,7 @@
 # The Linux backend: sysfs enumeration, one hidraw descriptor per handle with poll() and an
-# eventfd to cancel, flock claims, inotify hot-plug, syslog. Compiled once, as an object
-# library: VexoLib takes its objects, and the backend's tests and benchmarks link it directly.
+# eventfd to cancel, flock claims, inotify hot-plug, syslog, and the epoll descriptor of a
+# thread's loop. Compiled once, as an object library: VexoLib takes its objects, and the
+# backend's tests and benchmarks link it directly.
 set(VEXO_LINUX_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(vexolib_linux OBJECT
   ${VEXO_LINUX_DIR}/ClaimLock.cpp
@@ -15,6 +16,7 @@ add_library(vexolib_linux OBJECT
   ${VEXO_LINUX_DIR}/HidrawEnumerator.h
   ${VEXO_LINUX_DIR}/HotplugMonitor.cpp
   ${VEXO_LINUX_DIR}/HotplugMonitor.h
+  ${VEXO_LINUX_DIR}/LoopDescriptor.cpp
   ${VEXO_LINUX_DIR}/NodeOpen.cpp
   ${VEXO_LINUX_DIR}/NodeOpen.h
   ${VEXO_LINUX_DIR}/Output.cpp

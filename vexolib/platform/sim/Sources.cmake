@@ -1,5 +1,6 @@
 # The simulated platform: the emulated devices on a virtual clock.
 add_library(vexolib_sim STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/LoopDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scheduler.h
   ${CMAKE_CURRENT_LIST_DIR}/SimHid.cpp

@@ -28,4 +28,9 @@ bool PumpMessages() {
 
 void PostQuit(int exitCode) { win32::PostQuitMessage(exitCode); }
 
+// A Windows host runs the thread's own loop (GetMessageW, MsgWaitForMultipleObjects), which
+// dispatches the library's messages and ticks with its own: there is nothing to poll.
+int MessageLoopDescriptor() { return -1; }
+std::int32_t MillisecondsUntilNextTick() { return -1; }
+
 }  // namespace VexoLib::platform
