@@ -16,7 +16,7 @@ constexpr std::size_t kReportDigits = 2 * kReportSize;
 
 std::optional<Report> ReportFromHex(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::string& hex = value.get_ref<const std::string&>();
+  const auto& hex = value.get_ref<const std::string&>();
   if (hex.size() != kReportDigits) return std::nullopt;
   Report report{};
   for (std::size_t i = 0; i < kReportSize; ++i) {
@@ -184,7 +184,7 @@ std::optional<std::string> TraceReplay::Unreplayed() const {
   return At(trace_.Exchanges()[next_].line, "the trace goes on with a write the host never made");
 }
 
-void PlayTrace(VexoBridge& bridge, std::shared_ptr<TraceReplay> replay) {
+void PlayTrace(VexoBridge& bridge, const std::shared_ptr<TraceReplay>& replay) {
   bridge.settings.answerOverride = [&bridge, replay](const Report& written)
       -> std::optional<std::vector<std::vector<std::uint8_t>>> {
     TraceReplay::Reply reply = replay->Next(written);

@@ -81,6 +81,6 @@ class TraceReplay {
 
 // The bridge answers as `replay` says (its answer override), and goes away where the trace's
 // device did.
-void PlayTrace(VexoBridge& bridge, std::shared_ptr<TraceReplay> replay);
+void PlayTrace(VexoBridge& bridge, const std::shared_ptr<TraceReplay>& replay);
 
 }  // namespace VexoLib::emulator

@@ -38,7 +38,12 @@ int RunCommand(const Invocation& inv, ToolIo& io) {
     io.err << "vexo: cannot write the trace " << inv.trace << ": " << why << "; nothing is recorded\n" << std::flush;
   }
   struct StopTraceAtEnd {
+    explicit StopTraceAtEnd(bool a) : active(a) {}
     bool active;
+    StopTraceAtEnd(const StopTraceAtEnd&) = delete;
+    StopTraceAtEnd& operator=(const StopTraceAtEnd&) = delete;
+    StopTraceAtEnd(StopTraceAtEnd&&) = delete;
+    StopTraceAtEnd& operator=(StopTraceAtEnd&&) = delete;
     ~StopTraceAtEnd() {
       if (active) VexoLib::StopTrace();
     }

@@ -58,6 +58,8 @@ class Recorder {
   bool Active() {
     std::call_once(environment_, [this] {
       // The environment names a file for a program that says nothing of traces itself.
+      // Read once, under the once flag; the library sets no environment variable of its own.
+      // NOLINTNEXTLINE(concurrency-mt-unsafe)
       if (const char* path = std::getenv("VEXO_TRACE"); path != nullptr && *path != '\0' && !active_) {
         std::string why;
         if (!Start(path, ProgramName(), &why)) {
