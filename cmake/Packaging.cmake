@@ -21,13 +21,16 @@ set(CPACK_PACKAGE_DESCRIPTION
 (vendor 04D8, product F1C5). The package carries the program, vexo (a command-line tool for \
 developers, service technicians and scripts: bridge list, HEX file flashing with exit codes, \
 JSON and a progress bar) with its man page, the VexoLib shared library with its headers, CMake \
-package and pkg-config file, and a udev rule that lets the logged-in user open the bridge \
-without root.")
+package and pkg-config file (a C interface too), the vexolib module for Python 3, and a udev \
+rule that lets the logged-in user open the bridge without root.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TILO ZE updater developers <tilo-ze-update@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS udev)
+# The vexolib module for Python 3 (/usr/lib/python3/dist-packages/vexolib) needs Python only
+# where it is used.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3)
 # Dependencies from the binaries themselves; the shlibs file and the ldconfig trigger for the
 # library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -20,4 +20,24 @@ echo "$out"
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" g++ -std=c++20 tests/package/consumer/consumer.cpp \
   -o "$prefix/consumer-pc" $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs vexolib)
 [ "$(LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer-pc")" = "Init false, DeviceLastError 0" ]
-echo "installed library: CMake package and pkg-config both serve a host"
+
+# A host in C (<vexolib/vexolib.h>), through CMake from a C project and through pkg-config with
+# the C compiler (the include folder only: the other flags are the C++ hosts').
+c_expected="0 bridges, open: no bridge found"
+cmake -S tests/package/consumer-c -B "$prefix/consumer-c-build" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$prefix/consumer-c-build" >/dev/null
+out=$(LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer-c-build/consumer_c")
+echo "$out"
+[ "$out" = "$c_expected" ]
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" cc -std=c99 -Wall -Wextra -Werror -pedantic \
+  tests/package/consumer-c/consumer.c -o "$prefix/consumer-c-pc" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags-only-I --libs vexolib)
+[ "$(LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer-c-pc")" = "$c_expected" ]
+
+# The Python package loads the library the same install put beside it, with no path given.
+loaded=$(PYTHONPATH="$prefix/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 python3 -c \
+  'import vexolib; print(vexolib._native.lib._name, len(vexolib.list_bridges(examine=False)))')
+echo "python: $loaded"
+[ "$loaded" = "$prefix/lib/libVexoLib.so.1 0" ]
+echo "installed library: CMake package and pkg-config both serve a host, in C++ and C, and Python"

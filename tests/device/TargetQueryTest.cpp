@@ -1,4 +1,8 @@
 // The target-information exchange: its request, its answer, its codes and its time-outs.
+#include <thread>
+
+#include "Codes.h"
+#include "Platform.h"
 #include "SimFixture.h"
 
 namespace VexoLib::testing {
@@ -6,7 +10,7 @@ namespace {
 
 class TargetQuery : public SimTest {
  protected:
-  void SetUp() override { world.PlugVexo(vexo); }
+  void SetUp() override { vexoId = world.PlugVexo(vexo); }
 
   // Finds the device and runs the query alone.
   bool Query() {
@@ -19,6 +23,7 @@ class TargetQuery : public SimTest {
   std::int32_t LastError() { return Fields(device).DevLastErr; }
 
   VexoDevice device;
+  sim::World::InterfaceId vexoId = 0;
 };
 
 TEST_F(TargetQuery, SendsTheRequestAndReadsVersionAndRunMode) {
@@ -84,6 +89,47 @@ const Failure kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, TargetQueryFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The bridge taken off the bus while a transfer of the query is under way: the transfer ends
+// without its report, which is no time-out. An ended write lets the query go on to its read,
+// which then fails at once; an ended read leaves the answer as it was, no target information.
+struct GoneDuring {
+  const char* name;
+  void (*setUp)(emulator::VexoBridge&);  // keeps that transfer under way
+  std::int32_t lastError;
+};
+void PrintTo(const GoneDuring& c, std::ostream* os) { *os << c.name; }
+
+class TargetQueryGone : public TargetQuery, public ::testing::WithParamInterface<GoneDuring> {};
+
+TEST_P(TargetQueryGone, EndsByWhatFollowsTheEndedTransfer) {
+  const auto& c = GetParam();
+  constexpr std::uint32_t kUnplugAtMs = 50;
+  c.setUp(*vexo);
+  Fields(device).fw_version = "kept";
+  const auto start = world.NowMs();
+  std::thread unplugging = platform::StartThread([&] {
+    platform::SleepMs(kUnplugAtMs);
+    world.Unplug(vexoId);
+  });
+  const bool answered = Query();
+  unplugging.join();
+  EXPECT_EQ(answered, c.lastError == codes::kNoError);
+  EXPECT_EQ(LastError(), c.lastError);
+  EXPECT_EQ(world.NowMs() - start, kUnplugAtMs) << "ended when the bridge went, not at a time-out";
+  EXPECT_EQ(device.FirmwareVersion(), "kept");
+  EXPECT_EQ(Fields(device).RunMode, -1);
+  EXPECT_EQ(world.OpenDevices(), 0);
+}
+
+const GoneDuring kGoneDuring[] = {
+    {"TheWrite", [](emulator::VexoBridge& v) { v.transport.writeLatencyMs = 1000; },
+     codes::kQueryReadFailed},
+    {"TheRead", [](emulator::VexoBridge& v) { v.settings.silent = true; }, codes::kNoError},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, TargetQueryGone, ::testing::ValuesIn(kGoneDuring),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TargetQuery, AnAnswerJustInTimeCounts) {

@@ -144,6 +144,21 @@ TEST_F(EnumerationTest, UeventThatIsAFifoIsNotWaitedFor) {
   EXPECT_TRUE(Enumerate().empty());
 }
 
+// A key is the whole name before "=": a longer key that begins with it, listed first, is
+// another key and leaves the value to the real one.
+TEST_F(EnumerationTest, KeysThatOnlyBeginWithTheWantedOneAreOtherKeys) {
+  const std::string parent = "sys/devices/virtual/misc/uhid";
+  sys.Hidraw(parent, "a", "HID_IDX=0003:0000046D:0000C52B\nHID_ID=" + kVexo + "\n", "hidraw1",
+             FakeSysfs::NodeUevent("hidraw1"));
+  sys.Hidraw(parent, "b", FakeSysfs::HidUevent(kVexo), "hidraw2", "DEVNAMES=hidraw9\nDEVNAME=hidraw2\n");
+
+  const auto found = Enumerate();
+  ASSERT_EQ(found.size(), 2U) << "HID_IDX is not HID_ID";
+  EXPECT_EQ(found[0].path, "/dev/hidraw1");
+  EXPECT_EQ(found[0].hardwareIds, (Ids{"HID\\VID_04D8&PID_F1C5", "HID_DEVICE"}));
+  EXPECT_EQ(found[1].path, "/dev/hidraw2") << "DEVNAMES is not DEVNAME";
+}
+
 TEST_F(EnumerationTest, UeventWithoutFinalLineFeedStillGivesItsLastValue) {
   sys.Hidraw("sys/devices/virtual/misc/uhid", "x", "HID_ID=" + kVexo, "hidraw4", "DEVNAME=hidraw4");
   const auto found = Enumerate();

@@ -63,6 +63,27 @@ TEST(HotplugTest, HidrawNodesThatComeAndGoAreReportedInOrder) {
   EXPECT_EQ(changes.Next(), HidChange::Arrival);
 }
 
+// A node can come and go by a rename as well (udev renames nodes into place; a tool may move one
+// aside): a name that becomes a hidraw node is an arrival, one that stops being one a removal.
+TEST(HotplugTest, NodesRenamedInOrOutAreReported) {
+  TempDir dev;
+  TempDir elsewhere;  // on the same file system, so that a move is a rename
+  Changes changes;
+  auto monitor = HotplugMonitor::Start(dev.Path(), [&](HidChange c) { changes.Push(c); });
+  ASSERT_TRUE(monitor);
+
+  dev.Write(".tmp-node", "");
+  std::filesystem::rename(dev.Path() / ".tmp-node", dev.Path() / "hidraw8");
+  EXPECT_EQ(changes.Next(), HidChange::Arrival) << "renamed into place";
+  std::filesystem::rename(dev.Path() / "hidraw8", elsewhere.Path() / "hidraw8");
+  EXPECT_EQ(changes.Next(), HidChange::Removal) << "moved out of the folder";
+  std::filesystem::rename(elsewhere.Path() / "hidraw8", dev.Path() / "hidraw9");
+  EXPECT_EQ(changes.Next(), HidChange::Arrival) << "moved into the folder";
+  std::filesystem::rename(dev.Path() / "hidraw9", dev.Path() / "old-node");
+  EXPECT_EQ(changes.Next(), HidChange::Removal) << "renamed to a name that is no node";
+  EXPECT_EQ(changes.Next(std::chrono::milliseconds(100)), std::nullopt);
+}
+
 // udev grants the logged-in user access a little after the node appears; the host must hear of
 // the device again then, or it would stay unusable. Root may open anything, so the case runs as
 // an unprivileged user: as root the test runs itself again as nobody.

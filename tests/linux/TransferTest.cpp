@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,31 @@ TEST_F(TransferTest, ReadWaitsForItsReportAndTimesOutWithoutTouchingTheReport) {
   EXPECT_EQ(device->Read(report, 5000), TransferResult::Done);
   answering.join();
   EXPECT_EQ(report[1], 7);
+}
+
+// poll() counts whole milliseconds: what is left of a deadline is rounded up, or a wait could
+// end just before it and a report that comes in that last millisecond would be a time-out. A
+// short time-out leaves less than its last millisecond by the time poll() is called, so every
+// round shows it; the lower bound holds on any machine, however loaded.
+TEST_F(TransferTest, ATransferThatTimesOutHasWaitedItsWholeTimeOut) {
+  using std::chrono::steady_clock;
+  node.FillTowardsDevice();
+  auto device = node.Host();
+  for (const std::uint32_t timeoutMs : {1U, 2U, 3U}) {
+    auto shortestRead = steady_clock::duration::max();
+    auto shortestWrite = steady_clock::duration::max();
+    for (int round = 0; round < 10; ++round) {
+      HidReport report{};
+      const auto readFrom = steady_clock::now();
+      ASSERT_EQ(device->Read(report, timeoutMs), TransferResult::TimedOut);
+      shortestRead = std::min(shortestRead, steady_clock::now() - readFrom);
+      const auto writeFrom = steady_clock::now();
+      ASSERT_EQ(device->Write(Request(0x34), timeoutMs), TransferResult::TimedOut);
+      shortestWrite = std::min(shortestWrite, steady_clock::now() - writeFrom);
+    }
+    EXPECT_GE(shortestRead, std::chrono::milliseconds(timeoutMs)) << "read, time-out " << timeoutMs;
+    EXPECT_GE(shortestWrite, std::chrono::milliseconds(timeoutMs)) << "write, time-out " << timeoutMs;
+  }
 }
 
 TEST_F(TransferTest, ReportsComeOneReadEachInOrderAndAQueuedOneNeedsNoTime) {

@@ -1,6 +1,7 @@
 // Signals against an uninterruptible section. Each case runs in a child process of its own
 // that reports its steps on standard output; the test reads them, the notices on standard error
 // and how the child ended.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -142,6 +143,60 @@ TEST(UninterruptibleSection, AContinueCancelsAHeldStop) {
   EXPECT_EQ(ending.exitCode, 0);
   EXPECT_EQ(ending.out, "work done;after");
   EXPECT_EQ(ending.err, "not now\n") << "the stop request was answered when it came";
+}
+
+// A request that arrives as the section closes may enter the section's handler before the
+// close puts the old disposition back, and look at what the section holds only after the close
+// has taken it. That handler must find the section shut and pass its signal on, or the request
+// would be lost. The moment is made here without a race: the section's own handler, as the
+// process had it while the section was open, runs after the close, with its signals blocked
+// as the kernel blocks them while a handler runs.
+void ResumeHandlerAfterTheClose(const struct sigaction& handler, int signal) {
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &handler.sa_mask, &previous);
+  if ((handler.sa_flags & SA_SIGINFO) != 0) {
+    siginfo_t info{};
+    info.si_signo = signal;
+    handler.sa_sigaction(signal, &info, nullptr);
+  } else {
+    handler.sa_handler(signal);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);  // what it passed on is delivered here
+}
+
+TEST(UninterruptibleSection, ARequestWhoseHandlerRunsAsTheSectionClosesStillActs) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    for (const bool byRelease : {false, true}) {
+      SCOPED_TRACE(std::string(sigabbrev_np(signal)) + (byRelease ? ", Release" : ", close"));
+      const auto ending = RunInChild([signal, byRelease] {
+        struct sigaction during {};
+        {
+          UninterruptibleSection section(TestNotice());
+          sigaction(signal, nullptr, &during);
+          if (byRelease) {
+            // Release, too, lets a request act from then on.
+            section.Release();
+            Say("released;");
+            ResumeHandlerAfterTheClose(during, signal);
+            Say("went on;");
+          }
+        }
+        Say("closed;");
+        if (!byRelease) ResumeHandlerAfterTheClose(during, signal);
+        Say("went on");
+      });
+      const std::string before = byRelease ? "released;" : "closed;";
+      if (signal == SIGTSTP) {
+        EXPECT_EQ(ending.stoppedBy, SIGTSTP);
+        EXPECT_EQ(ending.outAtStop, before);
+        EXPECT_EQ(ending.exitCode, 0);
+      } else {
+        EXPECT_EQ(ending.signal, signal);
+        EXPECT_EQ(ending.out, before);
+      }
+      EXPECT_EQ(ending.err, "") << "nothing was held, so nothing is told";
+    }
+  }
 }
 
 TEST(UninterruptibleSection, ReleaseTellsTheHeldRequestAndLetsLaterOnesActAtOnce) {

@@ -1,4 +1,5 @@
 // Each way an exchange of the run fails: its diagnostic lines, outcome 2, and nothing left open.
+#include "Codes.h"
 #include "ProgrammingFixture.h"
 
 namespace VexoLib::testing {
@@ -61,6 +62,61 @@ TEST_P(ProgrammingFailure, EndsTheRunWithItsMessageAndOutcome2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ProgrammingFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The bridge taken off the bus while the run waits for an answer: the read under way ends
+// without a report and the answer buffer, which is not cleared between reads, is examined as
+// it is. So the line is the command's wrong-answer message, not its read-error one (that is
+// for a read that fails as it is made), and the report tells the bridge gone.
+struct GoneWhileWaiting {
+  const char* name;
+  std::size_t frame;           // the frame whose answer never comes
+  std::uint32_t unplugAtMs;    // after the run's start, on the simulated clock
+  const char* message;
+  ProgrammingStep step;
+};
+void PrintTo(const GoneWhileWaiting& c, std::ostream* os) { *os << c.name; }
+
+// Frame 1 goes at 0, frame 2 at 5000, packets from 10000 on, 50 ms apart; the closing program
+// complete, frame 728, at 10000 + 725 * 50.
+const GoneWhileWaiting kGoneWhileWaiting[] = {
+    {"AtTheUpdateRequest", 1, 4000, "UPDATE REQUEST WRONG ANSWER\n", ProgrammingStep::UpdateRequest},
+    {"AtTheErase", 2, 9000, "ERASE DEVICE WRONG ANSWER\n", ProgrammingStep::Erase},
+    {"AtAPacket", 5, 12000, "\nPROGRAM DEVICE WRONG ANSWER", ProgrammingStep::ProgramPacket},
+    {"AtTheClosingProgramComplete", 728, 50000, "\nPROGRAM COMPLETE WRONG ANSWER",
+     ProgrammingStep::ProgramComplete},
+};
+
+class ProgrammingGoneWhileWaiting : public ProgrammingTest,
+                                    public ::testing::WithParamInterface<GoneWhileWaiting> {};
+
+TEST_P(ProgrammingGoneWhileWaiting, EndsWithTheWrongAnswerMessageAndTheBridgeGone) {
+  const auto& c = GetParam();
+  LoadFirmware();
+  Unit().faults.silentAtFrame = c.frame;
+  ASSERT_EQ(device.TiloProgram(false), 0);
+  world.Sleep(c.unplugAtMs);
+  ASSERT_TRUE(D().TiloProgramThread.Running());
+  ASSERT_EQ(Frames().size(), c.frame) << "waiting for the answer to that frame";
+  world.Unplug(vexoId);
+  world.Sleep(codes::kPacketPauseMs);
+
+  EXPECT_FALSE(D().TiloProgramThread.Running()) << "the read ended at once, not at its time-out";
+  EXPECT_EQ(D().TiloProgramThreadResults, codes::kRunFailed);
+  const auto diagnostics = Diagnostics();
+  ASSERT_GE(diagnostics.size(), 3U);
+  EXPECT_EQ(diagnostics[diagnostics.size() - 2], c.message);
+  EXPECT_EQ(diagnostics.back(), "\nUPDATE FAILED\n");
+  EXPECT_TRUE(std::none_of(diagnostics.begin(), diagnostics.end(), [](const std::string& line) {
+    return line.find("READ ERROR") != std::string::npos;
+  }));
+  const ProgrammingReport report = device.LastProgrammingReport();
+  EXPECT_EQ(report.step, c.step);
+  EXPECT_EQ(report.cause, ProgrammingCause::Gone);
+  EXPECT_EQ(world.OpenDevices(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ProgrammingGoneWhileWaiting, ::testing::ValuesIn(kGoneWhileWaiting),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProgrammingTest, AProgramCompleteInAGapFailsLikeTheClosingOne) {

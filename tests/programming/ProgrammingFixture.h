@@ -18,7 +18,7 @@ class ProgrammingTest : public SimTest {
   static constexpr std::size_t kPositions = 2836;
 
   void SetUp() override {
-    world.PlugVexo(vexo);
+    vexoId = world.PlugVexo(vexo);
     ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
     Fields(device).SysManager->CancelAsync();
     world.Sleep(200);
@@ -67,6 +67,7 @@ class ProgrammingTest : public SimTest {
   }
 
   VexoDevice device;
+  sim::World::InterfaceId vexoId = 0;
 };
 
 }  // namespace VexoLib::testing

@@ -1,6 +1,8 @@
 // The whole programming run of the embedded image against the emulated bootloader.
 #include <cstdio>
+#include <utility>
 
+#include "Codes.h"
 #include "ProgrammingFixture.h"
 
 namespace VexoLib::testing {
@@ -103,6 +105,30 @@ TEST_F(ProgrammingRun, FinalDuringANonBlockingRunLeavesTheRunItsImage) {
   EXPECT_EQ(D().TiloProgramThreadResults, 1);
   EXPECT_EQ(D().programmingProgress, -1);
   EXPECT_EQ(Unit().Flash(), image);
+}
+
+// The outcome field tells the stage: erasing up to the end of the pause that follows the erase,
+// sending packets only from then on, when the first packet goes out.
+TEST_F(ProgrammingRun, TheOutcomeTurnsToSendingPacketsOnlyAfterThePauseThatFollowsTheErase) {
+  using namespace codes;
+  LoadFirmware();
+  ASSERT_EQ(device.TiloProgram(false), 0);
+  // Update request at 0, erase at 5000, first packet at 10000, on the simulated clock.
+  const std::pair<std::uint32_t, std::uint8_t> stages[] = {
+      {2500, kRunErasing},               // the pause after the update request
+      {5000 + 10, kRunErasing},          // the erase answered, its pause begun
+      {10000 - 10, kRunErasing},         // the end of that pause
+      {10000 + 25, kRunSendingPackets},  // the pause after the first packet
+  };
+  std::uint32_t now = 0;
+  for (const auto& [at, outcome] : stages) {
+    world.Sleep(at - now);
+    now = at;
+    EXPECT_EQ(int{D().TiloProgramThreadResults}, int{outcome}) << "at " << at << " ms";
+  }
+  EXPECT_EQ(Frames().size(), 3U) << "the update request, the erase, the first packet";
+  world.Sleep(60000);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunCompleted);
 }
 
 TEST_F(ProgrammingRun, RefusesOutsideApplicationModeAndWhileARunIsUnderWay) {
