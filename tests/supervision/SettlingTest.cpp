@@ -25,9 +25,9 @@ TEST_P(Settling, FollowsTheTable) {
   VexoDevice device;
   auto& d = Fields(device);
   auto ended = std::make_shared<Thread>([] {});
-  d.WriteRequestThread.Set(ended);
-  d.ReadRequestThread.Set(ended);
-  d.TiloProgramThread.Set(ended);
+  d.WriteRequestThread.Set(ended, nullptr);
+  d.ReadRequestThread.Set(ended, nullptr);
+  d.TiloProgramThread.Set(ended, nullptr);
   d.applicationState = row.applicationState;
   d.WriteRequestThreadResults = row.write;
   d.ReadRequestThreadResults = row.read;

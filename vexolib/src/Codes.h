@@ -68,6 +68,8 @@ inline constexpr std::uint32_t kWriteRequestWaitMs = 10000;   // each wait of a 
 inline constexpr std::uint32_t kReadRequestWaitMs = 60000;    // each wait of a read request
 inline constexpr std::uint32_t kAnswerWaitMs = 8000;          // each answer of a programming run
 inline constexpr std::uint32_t kBlockingRunWaitMs = 600000;   // a blocking programming run
+// How long a start waits for an ended run's thread to return (it has nothing left to do).
+inline constexpr std::uint32_t kEndedRunReturnMs = 1000;
 inline constexpr std::uint32_t kModePauseMs = 5000;   // after the update request and the erase
 inline constexpr std::uint32_t kPacketPauseMs = 50;   // after every packet and program complete
 inline constexpr std::uint32_t kWorkerPauseMs = 200;  // the supervision worker's pass

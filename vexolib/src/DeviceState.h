@@ -29,14 +29,16 @@ class UpdateTimerHandle;
 // that still opens it while discovery replaces or drops the member.
 using DevicePathRecord = std::shared_ptr<const std::string>;
 
-// A thread reference of the device object: empty, or the thread of the last run of one kind.
+// A thread reference of the device object: empty, or the thread of the last run of one kind,
+// with that run.
 class ThreadSlot {
  public:
-  void Set(std::shared_ptr<Thread> thread) {
+  void Set(std::shared_ptr<Thread> thread, std::shared_ptr<RunControl> run) {
     std::lock_guard lock(mutex_);
     thread_ = std::move(thread);
+    run_ = std::move(run);
   }
-  void Clear() { Set(nullptr); }
+  void Clear() { Set(nullptr, nullptr); }
   [[nodiscard]] std::shared_ptr<Thread> Get() const {
     std::lock_guard lock(mutex_);
     return thread_;
@@ -46,10 +48,25 @@ class ThreadSlot {
     auto t = Get();
     return t && t->IsAlive();
   }
+  // Running, for a start's busy test. A run that has made its last store and said its last
+  // line has only its return left: its host may already have seen its outcome and start the
+  // next, so that return is awaited (at most `returnMs`) rather than the start refused.
+  [[nodiscard]] bool Busy(std::uint32_t returnMs) const {
+    std::shared_ptr<Thread> thread;
+    std::shared_ptr<RunControl> run;
+    {
+      std::lock_guard lock(mutex_);
+      thread = thread_;
+      run = run_;
+    }
+    if (!thread || !thread->IsAlive()) return false;
+    return !(run && run->HasFinished() && thread->WaitFor(returnMs));
+  }
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<Thread> thread_;
+  std::shared_ptr<RunControl> run_;
 };
 
 struct VexoDevice::State {

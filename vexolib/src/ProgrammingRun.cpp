@@ -259,7 +259,7 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
   if (d.RunMode != 0) return 1;
   d.applicationState = kStateProgramming;
   d.TiloProgramThreadResults = kRunRequested;
-  if (d.TiloProgramThread.Running()) return -2;
+  if (d.TiloProgramThread.Busy(kEndedRunReturnMs)) return -2;
 
   RunInputs in;
   in.region = d.tiloMemoryRegion;
@@ -280,7 +280,7 @@ std::int32_t VexoDevice::TiloProgram(bool blocking) {
   d.runs.Add(in.control);
   State* state = &d;
   auto thread = std::make_shared<Thread>([state, in] { TiloProgramThreadStart(*state, in); });
-  d.TiloProgramThread.Set(thread);
+  d.TiloProgramThread.Set(thread, in.control);
   d.Keep(thread);
   if (!blocking) {
     // Its caller learns of its end from the update timer.

@@ -47,7 +47,7 @@ RequestStarted StartRequest(State& d, RequestKind kind, const platform::HidRepor
   // Both stores come before the busy test.
   d.applicationState = write ? kStateWrite : kStateRead;
   result = kUnderWay;
-  if (slot.Running()) return {-2, std::nullopt};
+  if (slot.Busy(kEndedRunReturnMs)) return {-2, std::nullopt};
 
   auto run = std::make_shared<RunControl>();
   // Fixed before the thread exists, so the thread's waits end after it whenever it runs.
@@ -64,7 +64,7 @@ RequestStarted StartRequest(State& d, RequestKind kind, const platform::HidRepor
       ReadRequestThreadStart(rq);
     }
   });
-  slot.Set(thread);
+  slot.Set(thread, run);
   d.Keep(thread);
 
   if (!blocking) return {0, std::nullopt};

@@ -173,6 +173,9 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
     if (!run || run == announcedRun_) return;
     std::int32_t ending = 0;
     if (const auto outcome = run->Outcome()) {
+      // Told once the run has said its last line and has only its return left, so that the
+      // host that hears it may start the next run at once.
+      if (!run->HasFinished()) return;
       ending = *outcome;
     } else if (run->Abandoned()) {
       ending = kProgrammingAbandoned;

@@ -64,6 +64,7 @@ class RunControl {
   // The run's very last act; AwaitFinish waits for it, at most `limitMs`.
   void Finished();
   bool AwaitFinish(std::uint32_t limitMs);
+  [[nodiscard]] bool HasFinished() { return finished_.Wait(0); }
 
  private:
   mutable std::mutex mutex_;
