@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "Codes.h"
 #include "DeviceOps.h"
 #include "FuzzInput.h"
 #include "SimWorld.h"
@@ -221,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto plain = std::make_shared<std::vector<std::uint8_t>>(64);
       for (std::size_t i = 0; i < plain->size(); ++i) (*plain)[i] = static_cast<std::uint8_t>(0x37 + i);
       device.WR_PACKET(plain);
-      FUZZ_CHECK(device.ReadRequest(true) == 0);
-      FUZZ_CHECK(d.ReadRequestThreadResults == 1);
+      FUZZ_CHECK(device.ReadRequest(true) == VexoLib::codes::kStarted);
+      FUZZ_CHECK(d.ReadRequestThreadResults == VexoLib::codes::kReadEnded);
       FUZZ_CHECK(std::equal(plain->begin(), plain->end(), rd->begin()));
       FUZZ_CHECK(!device.IsBusy());
       device.Final();

@@ -21,7 +21,7 @@ class CApiLoading : public CApiTest {
   // The device object's memory image.
   std::vector<std::uint8_t> Image() {
     const State& d = Fields(bridge->device);
-    return {d.pTiloData.get(), d.pTiloData.get() + d.ImageSize()};
+    return {d.memory->image.get(), d.memory->image.get() + d.ImageSize()};
   }
   static std::vector<std::uint8_t> Blank() { return std::vector<std::uint8_t>(0x24000, 0xFF); }
 };

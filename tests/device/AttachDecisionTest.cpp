@@ -38,7 +38,7 @@ TEST_P(AttachDecision, FollowsTheTable) {
     EXPECT_EQ(device.FirmwareVersion(), row.firmwareVersion);
     EXPECT_FALSE(device.IsDeviceAttached());  // no message loop runs here
     EXPECT_EQ(device.DeviceLastError(), row.lastError);
-    EXPECT_EQ(device.DeviceLastError(), 0) << "reading the code clears it";
+    EXPECT_EQ(device.DeviceLastError(), kNoError) << "reading the code clears it";
     EXPECT_EQ(world.OpenDevices(), 0) << "no device handle stays open between exchanges";
     EXPECT_TRUE(device.Final());
   }

@@ -25,7 +25,7 @@ TEST_F(ChosenBridge, TheChosenBridgeAloneIsExaminedAndProgrammed) {
   ASSERT_TRUE(device.InitAt(kVexoDeviceId, "second", nullptr));
   EXPECT_EQ(device.FirmwareVersion(), "2.1.0.0");
   ASSERT_TRUE(device.OpenTiloHEXFile(HexCode::Lines));
-  ASSERT_EQ(device.TiloProgram(true), 0);
+  ASSERT_EQ(device.TiloProgram(true), kStarted);
   EXPECT_EQ(second->Unit().PacketsProgrammed(), 725U);
   EXPECT_TRUE(vexo->Received().empty()) << "the first bridge, which Init would take, is not touched";
 }
@@ -39,7 +39,7 @@ TEST_F(ChosenBridge, APathThatIsNotAMatchingBridgeIsNotFoundAndNotTouched) {
   }());
   for (const std::string path : {"mouse", "nowhere"}) {
     EXPECT_FALSE(device.InitAt(kVexoDeviceId, path, nullptr)) << path;
-    EXPECT_EQ(device.DeviceLastError(), 0) << path << ": not found";
+    EXPECT_EQ(device.DeviceLastError(), kNoError) << path << ": not found";
     device.Final();
   }
   EXPECT_TRUE(mouse->Received().empty());

@@ -69,7 +69,7 @@ TEST_F(Discovery, AnInterfaceWithoutAPathStillCountsAsFound) {
   // Such a path cannot be opened, so Init judges the device unusable.
   VexoDevice other;
   EXPECT_FALSE(other.Init(kVexoDeviceId, nullptr));
-  EXPECT_EQ(other.DeviceLastError(), 2);
+  EXPECT_EQ(other.DeviceLastError(), kCannotOpen);
 }
 
 TEST_F(Discovery, AnInterfaceWithoutHardwareIdsMatchesOnlyTheEmptyIdentifier) {

@@ -13,9 +13,9 @@ TEST_F(Lifecycle, ANewObjectHoldsItsStartValues) {
   VexoDevice device;
   auto& d = Fields(device);
   EXPECT_EQ(d.RunMode, 0);
-  EXPECT_EQ(d.applicationState, 0);
+  EXPECT_EQ(d.applicationState, kStateWrite);
   EXPECT_FALSE(device.WR_PACKET());
-  EXPECT_FALSE(d.pTiloData);
+  EXPECT_FALSE(d.memory);
   EXPECT_EQ(device.PACKET_SIZE(), 64);
   EXPECT_FALSE(d.SysManager->IsBusy()) << "construction starts nothing";
   EXPECT_EQ(world.OpensSoFar(), 0) << "construction touches no device";
@@ -29,12 +29,12 @@ TEST_F(Lifecycle, InitCreatesTheBuffersAndTheImage) {
   EXPECT_EQ(device.DEVICE_ID(), kVexoDeviceId);
   EXPECT_EQ(device.WR_PACKET()->size(), 65U);
   EXPECT_EQ(device.RD_PACKET()->size(), 65U);
-  ASSERT_TRUE(d.tiloMemoryRegion);
-  EXPECT_EQ(d.tiloMemoryRegion->type(), 1);
-  EXPECT_EQ(d.tiloMemoryRegion->start(), 0x2000U);
-  EXPECT_EQ(d.tiloMemoryRegion->size(), 0x12000U);
+  ASSERT_TRUE(d.memory);
+  EXPECT_EQ(d.memory->region.type(), 1);
+  EXPECT_EQ(d.memory->region.start(), 0x2000U);
+  EXPECT_EQ(d.memory->region.size(), 0x12000U);
   ASSERT_EQ(d.ImageSize(), 147456U);
-  EXPECT_TRUE(std::all_of(d.pTiloData.get(), d.pTiloData.get() + d.ImageSize(),
+  EXPECT_TRUE(std::all_of(d.memory->image.get(), d.memory->image.get() + d.ImageSize(),
                           [](std::uint8_t b) { return b == 0xFF; }));
   EXPECT_TRUE(d.SysManager->IsBusy()) << "the worker runs whatever the decision";
   EXPECT_FALSE(device.IsBusy());
@@ -53,8 +53,7 @@ TEST_F(Lifecycle, FinalReleasesTheImageOnceAndAlwaysSucceeds) {
   VexoDevice device;
   EXPECT_FALSE(device.Init(kVexoDeviceId, nullptr));
   EXPECT_TRUE(device.Final());
-  EXPECT_FALSE(Fields(device).pTiloData);
-  EXPECT_FALSE(Fields(device).tiloMemoryRegion);
+  EXPECT_FALSE(Fields(device).memory);
   EXPECT_TRUE(device.Final());
   EXPECT_FALSE(device.OpenTiloHEXFile({})) << "after Final there is no image to load into";
   world.Sleep(200);
@@ -85,7 +84,7 @@ TEST_F(Lifecycle, DisposalReleasesNothing) {
   ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
   container.Dispose();
   device.Dispose();
-  EXPECT_TRUE(Fields(device).pTiloData);
+  EXPECT_TRUE(Fields(device).memory);
   EXPECT_TRUE(device.WR_PACKET());
 }
 

@@ -94,14 +94,14 @@ TEST_F(DeviceChange, TestsAnUnusableDeviceAgainUntilItRunsItsApplication) {
   auto& d = Fields(device);
   device.DeviceChange();
   EXPECT_EQ(d.AttachedButBroken, 1);
-  EXPECT_EQ(device.DeviceLastError(), 6);
+  EXPECT_EQ(device.DeviceLastError(), kUnusable);
   world.Sleep(1);  // the worker waits, the bridge may change
   vexo->settings.runMode = 0;
   device.DeviceChange();
   EXPECT_EQ(d.AttachedState, 1);
   EXPECT_EQ(d.AttachedButBroken, 0);
   EXPECT_EQ(d.RunMode, 0);
-  EXPECT_EQ(device.DeviceLastError(), 0);
+  EXPECT_EQ(device.DeviceLastError(), kNoError);
 }
 
 // Only a registration that fails is ignored: a system without the call counts as one, any

@@ -67,9 +67,9 @@ TEST_F(Exchange, ASecondStartWhileTheThreadRunsGivesMinus2AfterItsStores) {
   }
   // A read may start while a write runs, and the reverse: each kind tests only its own.
   world.Sleep(10001);  // the write's wait ends at 10001 ms
-  EXPECT_EQ(d.WriteRequestThreadResults, 2) << "the running write stored its own time-out";
+  EXPECT_EQ(d.WriteRequestThreadResults, kWriteFailed) << "the running write stored its own time-out";
   world.Sleep(50000);
-  EXPECT_EQ(d.ReadRequestThreadResults, 3) << "the request write of the read timed out";
+  EXPECT_EQ(d.ReadRequestThreadResults, kRequestNotSent) << "the request write of the read timed out";
   EXPECT_FALSE(device.IsBusy());
   EXPECT_EQ(world.OpenDevices(), 0);
 }
@@ -77,9 +77,9 @@ TEST_F(Exchange, ASecondStartWhileTheThreadRunsGivesMinus2AfterItsStores) {
 TEST_F(Exchange, ABlockingWriteSendsTheFirst64BytesAndEndsWith1) {
   auto wr = device.WR_PACKET();
   for (std::size_t i = 0; i < wr->size(); ++i) (*wr)[i] = static_cast<std::uint8_t>(i + 1);
-  EXPECT_EQ(device.WriteRequest(true), 0);
+  EXPECT_EQ(device.WriteRequest(true), kStarted);
   EXPECT_EQ(Result(true), 1);
-  EXPECT_EQ(Fields(device).applicationState, 0);
+  EXPECT_EQ(Fields(device).applicationState, kStateWrite);
   ASSERT_EQ(vexo->Received().size(), 2U);
   EXPECT_EQ(vexo->Received()[1], ReportOf(*wr)) << "element 64 is never sent";
   EXPECT_FALSE(device.IsBusy());
@@ -89,7 +89,7 @@ TEST_F(Exchange, ABlockingReadFillsRdPacketWithTheAnswer) {
   auto wr = device.WR_PACKET();
   std::fill(wr->begin(), wr->end(), std::uint8_t{0xFF});
   (*wr)[0] = 0xCC;
-  EXPECT_EQ(device.ReadRequest(true), 0);
+  EXPECT_EQ(device.ReadRequest(true), kStarted);
   EXPECT_EQ(Result(false), 1);
   const auto rd = Rd();
   EXPECT_EQ(rd[0], 0xCC);
@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, FailsAtOnce, ::testing::ValuesIn(kFailedAtOn
 TEST_F(Exchange, ToAnUnpluggedBridgeNothingGoesOutAndNothingComesBack) {
   world.Unplug(bridge);  // no device-change message has told the object yet
   std::fill(device.RD_PACKET()->begin(), device.RD_PACKET()->end(), std::uint8_t{0x5A});
-  EXPECT_EQ(device.WriteRequest(true), 0);
+  EXPECT_EQ(device.WriteRequest(true), kStarted);
   EXPECT_EQ(Result(true), 2);
-  EXPECT_EQ(device.ReadRequest(true), 0);
+  EXPECT_EQ(device.ReadRequest(true), kStarted);
   EXPECT_EQ(Result(false), 3);
   EXPECT_EQ(Rd(), std::vector<std::uint8_t>(65, 0x5A));
   EXPECT_EQ(vexo->Received().size(), 1U);
@@ -187,7 +187,7 @@ TEST_P(Abandoned, AfterItsWaitTheThreadIsCancelledAndChangesNothingMore) {
   world.Sleep(2 * 60000);
   EXPECT_EQ(Result(a.write), 255);
   EXPECT_EQ(Rd(), std::vector<std::uint8_t>(65, 0x5A));
-  EXPECT_EQ(d.applicationState, 255);
+  EXPECT_EQ(d.applicationState, kStateIdle);
 }
 
 const Abandonment kAbandonments[] = {
@@ -224,7 +224,7 @@ TEST_F(Exchange, ABlockingStartAbandonsALateExchangeHoweverLateItRuns) {
 
 TEST_F(Exchange, AnAnswerLaterThanTheThreadsWaitEndsWith2) {
   vexo->transport.answerLatencyMs = 60001;
-  ASSERT_EQ(device.ReadRequest(false), 0);
+  ASSERT_EQ(device.ReadRequest(false), kStarted);
   EXPECT_TRUE(device.IsBusy());
   world.Sleep(60001);
   EXPECT_EQ(Result(false), 2);
@@ -235,13 +235,13 @@ TEST_F(Exchange, AShortWrPacketIsReadNoFurtherThanItsEnd) {
   // Under AddressSanitizer a read past the array's end stops the test.
   auto shortArray = std::make_shared<std::vector<std::uint8_t>>(10, 0xAB);
   device.WR_PACKET(shortArray);
-  EXPECT_EQ(device.WriteRequest(true), 0);
+  EXPECT_EQ(device.WriteRequest(true), kStarted);
   Report expected{};
   std::fill_n(expected.begin() + 1, 10, std::uint8_t{0xAB});
   EXPECT_EQ(vexo->Received().back(), expected) << "the missing bytes go out as 0";
 
   device.WR_PACKET(std::make_shared<std::vector<std::uint8_t>>());
-  EXPECT_EQ(device.ReadRequest(true), 0);
+  EXPECT_EQ(device.ReadRequest(true), kStarted);
   EXPECT_EQ(vexo->Received().back(), Report{});
 }
 
@@ -249,7 +249,7 @@ TEST_F(Exchange, TheHostsArrayIsReadWhenTheRequestStarts) {
   vexo->transport.writeLatencyMs = 50;
   auto wr = device.WR_PACKET();
   (*wr)[0] = 0x11;
-  ASSERT_EQ(device.ReadRequest(false), 0);
+  ASSERT_EQ(device.ReadRequest(false), kStarted);
   (*wr)[0] = 0x22;  // the host goes on with its array while the thread runs
   world.Sleep(100);
   EXPECT_EQ(Result(false), 1);
@@ -262,10 +262,10 @@ TEST_F(Exchange, DestroyingTheDeviceAbandonsWhatStillRuns) {
     VexoDevice other;
     ASSERT_TRUE(other.Init(kVexoDeviceId, nullptr));
     vexo->settings.silent = true;
-    ASSERT_EQ(other.ReadRequest(false), 0);
+    ASSERT_EQ(other.ReadRequest(false), kStarted);
     world.Sleep(1);  // the read thread waits for its answer before the bridge changes
     vexo->transport.writesNeverComplete = true;
-    ASSERT_EQ(other.WriteRequest(false), 0);
+    ASSERT_EQ(other.WriteRequest(false), kStarted);
     world.Sleep(1000);
     EXPECT_TRUE(other.IsBusy());
   }

@@ -5,6 +5,7 @@
 
 #include "HexCode.h"
 #include "HexText.h"
+#include "vexolib/HexFileCheck.h"
 #include "SimFixture.h"
 
 namespace VexoLib::testing {
@@ -50,7 +51,7 @@ class DeviceStreamLoad : public SimTest {
   bool SameImages() {
     auto& a = Fields(byLines);
     auto& b = Fields(byStream);
-    return std::equal(a.pTiloData.get(), a.pTiloData.get() + a.ImageSize(), b.pTiloData.get());
+    return std::equal(a.memory->image.get(), a.memory->image.get() + a.ImageSize(), b.memory->image.get());
   }
 
   VexoDevice byLines;
@@ -78,6 +79,31 @@ TEST_F(DeviceStreamLoad, PrintsWhatTheArrayFormPrints) {
   }
   EXPECT_EQ(Load({":10400000AABB"}, "\n").printedByStream,
             "Intel HEX line 1: record too short: 42 characters after the colon needed, 12 present\n");
+}
+
+// The image a check made loads as its text would: runs of bytes broken by blank ones, across
+// the 64 KiB boundaries inside the region, up to its last byte; and it replaces what was there.
+TEST_F(DeviceStreamLoad, TheCheckedImageLoadsAsItsText) {
+  std::vector<std::string> lines;
+  for (std::uint32_t address : {0x4000U, 0xFFF0U, 0x10000U, 0x1FFF8U, 0x27FF0U}) {
+    lines.push_back(Upper(static_cast<std::uint16_t>(address >> 16)));
+    lines.push_back(Data(static_cast<std::uint16_t>(address & 0xFFFF), {1, 2, 0xFF, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  }
+  lines.push_back(kEndOfFile);
+  ASSERT_TRUE(byLines.OpenTiloHEXFile(lines));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  std::istringstream in(text);
+  const HexFileCheck check = CheckTiloHEXFile(in);
+  ASSERT_TRUE(byStream.OpenTiloHEXFile(std::vector<std::string>{Data(0x5000, {0x77}), kEndOfFile}));
+  EXPECT_TRUE(byStream.OpenTiloImage(check));
+  EXPECT_TRUE(SameImages()) << "the earlier load is gone, the check's bytes are there";
+
+  HexFileCheck bad = check;
+  bad.loaded = false;
+  EXPECT_FALSE(byStream.OpenTiloImage(bad)) << "a check that did not load is refused";
+  VexoDevice fresh;
+  EXPECT_FALSE(fresh.OpenTiloImage(check)) << "before Init there is no image";
 }
 
 TEST_F(DeviceStreamLoad, NeedsInitsImage) {

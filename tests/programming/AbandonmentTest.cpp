@@ -25,9 +25,9 @@ TEST_P(Abandonment, TheBlockingCallerGivesUpAfter600Seconds) {
   LoadFirmware();
   GetParam().setUp(*vexo);
   const auto start = world.NowMs();
-  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
   EXPECT_EQ(world.NowMs() - start, 600000U);
-  EXPECT_EQ(D().TiloProgramThreadResults, 7);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunAbandoned);
   EXPECT_EQ(D().programmingProgress, -1);
   const auto framesThen = Frames().size();
 
@@ -35,8 +35,8 @@ TEST_P(Abandonment, TheBlockingCallerGivesUpAfter600Seconds) {
   world.Sleep(100000);
   EXPECT_FALSE(D().TiloProgramThread.Running());
   EXPECT_EQ(Frames().size(), framesThen);
-  EXPECT_EQ(D().TiloProgramThreadResults, 7);
-  EXPECT_EQ(D().applicationState, 2);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunAbandoned);
+  EXPECT_EQ(D().applicationState, kStateProgramming);
   EXPECT_EQ(D().programmingProgress, -1);
   EXPECT_EQ(world.OpenDevices(), 0) << "its transfers were cancelled and its handles closed";
   const auto diagnostics = Diagnostics();
@@ -54,7 +54,7 @@ TEST_F(ProgrammingTest, DestroyingTheDeviceObjectEndsARunUnderWay) {
   // A second object, so that the fixture's own stays; its run is in the middle of the walk.
   ASSERT_TRUE(other->Init(kVexoDeviceId, nullptr));
   ASSERT_TRUE(other->OpenTiloHEXFile(HexCode::Lines));
-  ASSERT_EQ(other->TiloProgram(false), 0);
+  ASSERT_EQ(other->TiloProgram(false), kStarted);
   world.Sleep(20000);
   const auto start = world.NowMs();
   other.reset();

@@ -15,7 +15,7 @@ TEST_F(OneUpdateAtATime, WhileAnotherProcessHoldsTheBridgeNothingTouchesIt) {
   const auto id = world.PlugVexo(vexo);
   world.ClaimForAnotherProcess(id, true);
   EXPECT_FALSE(device.Init(kVexoDeviceId, nullptr));
-  EXPECT_EQ(device.DeviceLastError(), 2) << "cannot open";
+  EXPECT_EQ(device.DeviceLastError(), kCannotOpen) << "cannot open";
   EXPECT_TRUE(device.IsDeviceInUse());
 
   // Found busy by a device-change message: unusable, as a device that does not open.
@@ -23,7 +23,7 @@ TEST_F(OneUpdateAtATime, WhileAnotherProcessHoldsTheBridgeNothingTouchesIt) {
   auto& d = Fields(device);
   EXPECT_EQ(d.AttachedState, 0);
   EXPECT_EQ(d.AttachedButBroken, 1);
-  EXPECT_EQ(d.DevLastErr, 6);
+  EXPECT_EQ(d.DevLastErr, kUnusable);
   EXPECT_TRUE(device.IsDeviceInUse());
 
   // Exchanges and a run, as a host might try them anyway; the worker stopped, so that the
@@ -32,12 +32,12 @@ TEST_F(OneUpdateAtATime, WhileAnotherProcessHoldsTheBridgeNothingTouchesIt) {
   world.Sleep(200);
   d.RunMode = 0;
   d.DetailedInterfaceDataStructure = std::make_shared<const std::string>(sim::VexoInterface(vexo).devicePath);
-  EXPECT_EQ(device.WriteRequest(true), 0);
-  EXPECT_EQ(d.WriteRequestThreadResults, 2);
-  EXPECT_EQ(device.ReadRequest(true), 0);
-  EXPECT_EQ(d.ReadRequestThreadResults, 3);
+  EXPECT_EQ(device.WriteRequest(true), kStarted);
+  EXPECT_EQ(d.WriteRequestThreadResults, kWriteFailed);
+  EXPECT_EQ(device.ReadRequest(true), kStarted);
+  EXPECT_EQ(d.ReadRequestThreadResults, kRequestNotSent);
   world.ClearDebugOutput();
-  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
   EXPECT_EQ(world.DebugOutput(), (std::vector<std::string>{"\nUPDATE STARTED\n", "\nUPDATE FAILED\n"}));
   EXPECT_TRUE(vexo->Received().empty()) << "not one report reached the bridge";
 
@@ -53,7 +53,7 @@ TEST_F(OneUpdateAtATime, ARunHoldsTheBridgeUntilItEndsAndItsOwnProcessGoesOn) {
   ASSERT_TRUE(device.Init(kVexoDeviceId, nullptr));
   ASSERT_TRUE(device.OpenTiloHEXFile(HexCode::Lines));
   EXPECT_FALSE(world.ClaimedByThisProcess(id));
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   world.Sleep(6000);  // erasing
   EXPECT_TRUE(world.ClaimedByThisProcess(id));
   // This process's own opens are not held up by its own run.
@@ -73,7 +73,7 @@ TEST_F(OneUpdateAtATime, ARunThatFindsTheBridgeTakenSinceInitFailsAndTellsItInUs
   const std::size_t queried = vexo->Received().size();
   world.ClaimForAnotherProcess(id, true);
   world.ClearDebugOutput();
-  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
   EXPECT_EQ(world.DebugOutput(), (std::vector<std::string>{"\nUPDATE STARTED\n", "\nUPDATE FAILED\n"}));
   EXPECT_TRUE(device.IsDeviceInUse());
   EXPECT_EQ(vexo->Received().size(), queried) << "nothing sent after Init's query";

@@ -10,7 +10,7 @@ using PacketLayout = ProgrammingTest;
 constexpr std::uint32_t kLastPosition = 0x14000 - 18;  // the 36-byte one
 
 TEST_F(PacketLayout, ABlankImageSendsOnlyTheThreeCommandsButWalksEveryPosition) {
-  EXPECT_EQ(device.TiloProgram(true), 0);
+  EXPECT_EQ(device.TiloProgram(true), kStarted);
   ASSERT_EQ(Frames().size(), 3U);
   EXPECT_EQ(Frames()[0], Short(0x59, 0x39));
   EXPECT_EQ(Frames()[1], Short(0x01, 0xE1));
@@ -34,7 +34,7 @@ TEST_F(PacketLayout, GapsGetOneProgramCompleteAndTheLastPacketIsShort) {
   SetImageByte(0x204E, 0, 0x78);  // position 3: sent right after, no program complete
   SetImageByte(kLastPosition, 0, 0x9A);        // the last position: its first byte
   SetImageByte(0x13FFF, 0, 0xBC);              //   and the first byte of its last address
-  EXPECT_EQ(device.TiloProgram(true), 0);
+  EXPECT_EQ(device.TiloProgram(true), kStarted);
 
   const auto& f = Frames();
   ASSERT_EQ(f.size(), 9U);

@@ -48,8 +48,8 @@ TEST_P(ProgrammingFailure, EndsTheRunWithItsMessageAndOutcome2) {
   LoadFirmware();
   f.setUp(*vexo);
   const auto start = world.NowMs();
-  EXPECT_EQ(device.TiloProgram(true), -1);
-  EXPECT_EQ(D().TiloProgramThreadResults, 2);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunFailed);
   EXPECT_EQ(D().programmingProgress, -1);
   EXPECT_EQ(world.NowMs() - start, f.elapsedMs) << "nothing is retried";
   EXPECT_EQ(Frames().size(), f.framesReceived);
@@ -123,7 +123,7 @@ TEST_F(ProgrammingTest, AProgramCompleteInAGapFailsLikeTheClosingOne) {
   SetImageByte(0x2000, 0, 0x00);
   SetImageByte(0x2034, 0, 0x00);  // a blank position between: program complete is frame 4
   Unit().faults.wrongEchoAtFrame = 4;
-  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
   const auto diagnostics = Diagnostics();
   ASSERT_GE(diagnostics.size(), 2U);
   EXPECT_EQ(diagnostics[diagnostics.size() - 2], "\nPROGRAM COMPLETE WRONG ANSWER");

@@ -31,10 +31,10 @@ class ProgrammingTest : public SimTest {
 
   void LoadFirmware() { ASSERT_TRUE(device.OpenTiloHEXFile(HexCode::Lines)); }
   std::vector<std::uint8_t> Image() {
-    return {D().pTiloData.get(), D().pTiloData.get() + D().ImageSize()};
+    return {D().memory->image.get(), D().memory->image.get() + D().ImageSize()};
   }
   void SetImageByte(std::uint32_t unitAddress, std::size_t second, std::uint8_t value) {
-    D().pTiloData.get()[std::size_t{unitAddress - kStart} * 2 + second] = value;
+    D().memory->image.get()[std::size_t{unitAddress - kStart} * 2 + second] = value;
   }
 
   // A short command as the unit receives it: bytes 8 to 64 zero.

@@ -22,8 +22,8 @@ TEST_F(ProgrammingRun, PutsTheEmbeddedImageIntoTheFlash) {
   LoadFirmware();
   const auto image = Image();
   const auto start = world.NowMs();
-  EXPECT_EQ(device.TiloProgram(true), 0);
-  EXPECT_EQ(D().TiloProgramThreadResults, 1);
+  EXPECT_EQ(device.TiloProgram(true), kStarted);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunCompleted);
   EXPECT_EQ(D().programmingProgress, -1);
   EXPECT_EQ(world.OpenDevices(), 0) << "the run closes its handles";
   // The pauses: 5 s after the update request and the erase, 50 ms after each of the 725
@@ -82,27 +82,27 @@ TEST_F(ProgrammingRun, ABlockingCallerGetsItsOwnOutcomeWhileTheWorkerSettles) {
   // caller's result must not depend on that.
   Fields(device).SysManager->RunWorkerAsync();
   LoadFirmware();
-  EXPECT_EQ(device.TiloProgram(true), 0);
+  EXPECT_EQ(device.TiloProgram(true), kStarted);
   world.Sleep(400);
-  EXPECT_EQ(D().TiloProgramThreadResults, 255) << "settled";
-  EXPECT_EQ(D().applicationState, 255);
+  EXPECT_EQ(D().TiloProgramThreadResults, kSettled) << "settled";
+  EXPECT_EQ(D().applicationState, kStateIdle);
   EXPECT_FALSE(D().TiloProgramThread.Get());
-  EXPECT_EQ(device.TiloProgram(true), 0) << "a second run after the first has been settled";
+  EXPECT_EQ(device.TiloProgram(true), kStarted) << "a second run after the first has been settled";
 }
 
 TEST_F(ProgrammingRun, FinalDuringANonBlockingRunLeavesTheRunItsImage) {
   LoadFirmware();
   const auto image = Image();
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   EXPECT_TRUE(device.Final());
-  EXPECT_FALSE(D().pTiloData);
+  EXPECT_FALSE(D().memory);
   world.Sleep(30000);
   EXPECT_GT(D().programmingProgress, 0);
   EXPECT_LT(D().programmingProgress, 100);
-  EXPECT_EQ(D().TiloProgramThreadResults, 6);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunSendingPackets);
   world.Sleep(30000);
   EXPECT_FALSE(D().TiloProgramThread.Running());
-  EXPECT_EQ(D().TiloProgramThreadResults, 1);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunCompleted);
   EXPECT_EQ(D().programmingProgress, -1);
   EXPECT_EQ(Unit().Flash(), image);
 }
@@ -135,22 +135,22 @@ TEST_F(ProgrammingRun, RefusesOutsideApplicationModeAndWhileARunIsUnderWay) {
   D().RunMode = 3;
   D().applicationState = 255;
   D().TiloProgramThreadResults = 255;
-  EXPECT_EQ(device.TiloProgram(true), 1);
-  EXPECT_EQ(D().applicationState, 255);
-  EXPECT_EQ(D().TiloProgramThreadResults, 255);
+  EXPECT_EQ(device.TiloProgram(true), kNotInApplicationMode);
+  EXPECT_EQ(D().applicationState, kStateIdle);
+  EXPECT_EQ(D().TiloProgramThreadResults, kSettled);
   EXPECT_TRUE(Frames().empty());
 
   D().RunMode = 0;
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   world.Sleep(1000);  // in the pause after the update request
   EXPECT_TRUE(D().TiloProgramThread.Running());
   EXPECT_FALSE(device.IsBusy()) << "the programming thread is not counted";
   D().applicationState = 255;
-  EXPECT_EQ(device.TiloProgram(false), -2);
-  EXPECT_EQ(D().applicationState, 2);
-  EXPECT_EQ(D().TiloProgramThreadResults, 0) << "stored before the busy test";
+  EXPECT_EQ(device.TiloProgram(false), kStillRunning);
+  EXPECT_EQ(D().applicationState, kStateProgramming);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunRequested) << "stored before the busy test";
   world.Sleep(60000);
-  EXPECT_EQ(D().TiloProgramThreadResults, 1) << "the run under way went on";
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunCompleted) << "the run under way went on";
   EXPECT_EQ(Frames().front(), Short(0x59, 0x39));
   EXPECT_EQ(std::count(Frames().begin(), Frames().end(), Short(0x59, 0x39)), 1)
       << "the refused call started nothing";
@@ -164,9 +164,9 @@ namespace {
 
 TEST_F(ProgrammingTest, AfterFinalThereIsNothingToProgram) {
   device.Final();
-  EXPECT_EQ(device.TiloProgram(true), -1);
-  EXPECT_EQ(device.TiloProgram(false), -1);
-  EXPECT_EQ(D().TiloProgramThreadResults, 2);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
+  EXPECT_EQ(device.TiloProgram(false), kNotCompleted);
+  EXPECT_EQ(D().TiloProgramThreadResults, kRunFailed);
   EXPECT_TRUE(Frames().empty());
   EXPECT_FALSE(D().TiloProgramThread.Get());
 }

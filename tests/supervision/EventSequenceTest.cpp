@@ -70,7 +70,7 @@ TEST_F(EventSequence, AReadAnswerIsAnnouncedOnceWithItsOwnCopy) {
   auto wr = device.WR_PACKET();
   std::fill(wr->begin(), wr->end(), std::uint8_t{0xFF});
   (*wr)[0] = 0xCC;  // the target-information request: its answer differs from it
-  ASSERT_EQ(device.ReadRequest(true), 0);
+  ASSERT_EQ(device.ReadRequest(true), kStarted);
   const std::vector<std::uint8_t> answer(device.RD_PACKET()->begin(),
                                          device.RD_PACKET()->begin() + 64);
   RunFor(4 * kInterval);  // one worker pause and one interval at most
@@ -79,7 +79,7 @@ TEST_F(EventSequence, AReadAnswerIsAnnouncedOnceWithItsOwnCopy) {
   EXPECT_EQ(*messages[0], answer);
 
   (*wr)[0] = 0x42;  // echoed by the bridge
-  ASSERT_EQ(device.ReadRequest(true), 0);
+  ASSERT_EQ(device.ReadRequest(true), kStarted);
   RunFor(10 * kInterval);
   ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(*messages[0], answer) << "a later read leaves an announced message alone";
@@ -91,20 +91,20 @@ TEST_F(EventSequence, WritesAndFailedReadsAreNotAnnounced) {
   AttachAtInit();
   RunFor(2 * kInterval);
   auto& d = Fields(device);
-  ASSERT_EQ(device.WriteRequest(true), 0);
+  ASSERT_EQ(device.WriteRequest(true), kStarted);
   RunFor(4 * kInterval);
   vexo->settings.silent = true;
-  EXPECT_EQ(device.ReadRequest(true), -1);  // abandoned: 4
+  EXPECT_EQ(device.ReadRequest(true), kNotCompleted);  // abandoned: 4
   RunFor(4 * kInterval);
-  EXPECT_EQ(d.ReadRequestThreadResults, 255);
-  ASSERT_EQ(device.ReadRequest(false), 0);  // the answer does not come: 2
+  EXPECT_EQ(d.ReadRequestThreadResults, kSettled);
+  ASSERT_EQ(device.ReadRequest(false), kStarted);  // the answer does not come: 2
   RunFor(60000 + 4 * kInterval);
-  EXPECT_EQ(d.ReadRequestThreadResults, 255);
+  EXPECT_EQ(d.ReadRequestThreadResults, kSettled);
   vexo->settings.silent = false;
   vexo->transport.writesNeverComplete = true;
-  ASSERT_EQ(device.ReadRequest(false), 0);  // the request does not go out: 3
+  ASSERT_EQ(device.ReadRequest(false), kStarted);  // the request does not go out: 3
   RunFor(60000 + 4 * kInterval);
-  EXPECT_EQ(d.ReadRequestThreadResults, 255);
+  EXPECT_EQ(d.ReadRequestThreadResults, kSettled);
   EXPECT_EQ(events.size(), 2U);
 }
 
@@ -113,7 +113,7 @@ TEST_F(EventSequence, WritesAndFailedReadsAreNotAnnounced) {
 TEST_F(EventSequence, AStaleAnswerIsDroppedByTheFirstTickOfTheNextAttachment) {
   AttachAtInit();
   RunFor(2 * kInterval);
-  ASSERT_EQ(device.ReadRequest(true), 0);
+  ASSERT_EQ(device.ReadRequest(true), kStarted);
   world.Sleep(4 * kInterval);  // the worker settles it; the host's loop does not run meanwhile
   ASSERT_TRUE(Fields(device).read_request_available);
   world.Unplug(id);

@@ -35,7 +35,7 @@ class RunEnd : public WindowedHost {
 };
 
 TEST_F(RunEnd, ACompletedRunIsAnnouncedOnceAfterItsLastProgress) {
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   RunFor(60000);
   EXPECT_EQ(Ends(), Events{"progress 3 1"});
   EXPECT_EQ(events.back(), "progress 3 1") << "after the progress";
@@ -49,29 +49,29 @@ TEST_F(RunEnd, ACompletedRunIsAnnouncedOnceAfterItsLastProgress) {
 
 TEST_F(RunEnd, AFailedRunIsAnnouncedWithItsOutcome) {
   vexo->Unit().faults.vanishAfterFrames = 40;
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   RunFor(60000);
   EXPECT_EQ(Ends(), Events{"progress 3 2"});
 }
 
 TEST_F(RunEnd, ARunThatEndsBetweenTwoTicksIsAnnouncedToo) {
   world.ClaimForAnotherProcess(id, true);  // the run fails at once
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   RunFor(kInterval);
   EXPECT_EQ(events, Events{"progress 3 2"});
 }
 
 TEST_F(RunEnd, ABlockingRunIsNotAnnounced) {
-  ASSERT_EQ(device.TiloProgram(true), 0);
+  ASSERT_EQ(device.TiloProgram(true), kStarted);
   RunFor(10 * kInterval);
   EXPECT_TRUE(Ends().empty());
 }
 
 TEST_F(RunEnd, EachRunOnceAndANewInitForgetsTheOldOne) {
   world.ClaimForAnotherProcess(id, true);
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   RunFor(3 * kInterval);
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   RunFor(3 * kInterval);
   EXPECT_EQ(Ends(), (Events{"progress 3 2", "progress 3 2"}));
   world.ClaimForAnotherProcess(id, false);

@@ -37,7 +37,7 @@ class RunReport : public WindowedHost {
 };
 
 TEST_F(RunReport, PhasesComeInOrderOnceEachAndPacketsCountUpToTheImagesBeforeTheEnd) {
-  ASSERT_EQ(device.TiloProgram(false), 0);
+  ASSERT_EQ(device.TiloProgram(false), kStarted);
   RunFor(60000);
   EXPECT_EQ(Codes(kNotificationSourceProgrammingPhase),
             (std::vector<int>{kPhaseUpdateRequest, kPhaseErase, kPhaseErasePause, kPhaseProgramming,
@@ -94,7 +94,7 @@ class RunFailure : public RunReport, public ::testing::WithParamInterface<Failur
 TEST_P(RunFailure, TellsWhereAndWhy) {
   const Failure& f = GetParam();
   f.fault(*vexo, world, id);
-  EXPECT_EQ(device.TiloProgram(true), -1);
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted);
   const ProgrammingReport r = device.LastProgrammingReport();
   EXPECT_EQ(r.step, f.step);
   EXPECT_EQ(r.cause, f.cause);
@@ -114,7 +114,7 @@ TEST_F(RunReport, TheHostsSinkGetsTheRunsTextAndTheLoadersInsteadOfTheirChannels
   std::vector<std::pair<TextKind, std::string>> said;
   device.SetTextSink([&said](TextKind kind, std::string_view text) { said.emplace_back(kind, text); });
   world.ClearDebugOutput();
-  ASSERT_EQ(device.TiloProgram(true), 0);
+  ASSERT_EQ(device.TiloProgram(true), kStarted);
   EXPECT_TRUE(world.DebugOutput().empty()) << "nothing on the debugger channel";
   ASSERT_GT(said.size(), 2836U);
   EXPECT_EQ(said.front(), std::make_pair(TextKind::Diagnostic, std::string("\nUPDATE STARTED\n")));
@@ -130,7 +130,7 @@ TEST_F(RunReport, TheHostsSinkGetsTheRunsTextAndTheLoadersInsteadOfTheirChannels
   // Without a sink, the channel again.
   device.SetTextSink({});
   world.ClearDebugOutput();
-  ASSERT_EQ(device.TiloProgram(true), 0);
+  ASSERT_EQ(device.TiloProgram(true), kStarted);
   EXPECT_EQ(world.DebugOutput().front(), "\nUPDATE STARTED\n");
 }
 

@@ -21,7 +21,7 @@ class RunThread : public SimTest {
     });
   }
 
-  std::shared_ptr<RunControl> run = std::make_shared<RunControl>();
+  std::shared_ptr<VexoLib::Run> run = std::make_shared<VexoLib::Run>(RunKind::Programming);
   std::latch release{1};
   ThreadSlot slot;
 };

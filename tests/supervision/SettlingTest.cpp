@@ -87,13 +87,13 @@ TEST_F(Supervision, SettlesEvery200MsOnlyWhileTheRunModeIs0) {
   d.applicationState = 0;
   d.WriteRequestThreadResults = 1;
   world.Sleep(1000);
-  EXPECT_EQ(d.WriteRequestThreadResults, 1) << "left unsettled while no device runs";
+  EXPECT_EQ(d.WriteRequestThreadResults, kWriteEnded) << "left unsettled while no device runs";
   d.RunMode = 0;
   world.Sleep(198);
-  EXPECT_EQ(d.WriteRequestThreadResults, 1) << "the next pass comes at 1200 ms";
+  EXPECT_EQ(d.WriteRequestThreadResults, kWriteEnded) << "the next pass comes at 1200 ms";
   world.Sleep(2);
-  EXPECT_EQ(d.WriteRequestThreadResults, 255);
-  EXPECT_EQ(d.applicationState, 255);
+  EXPECT_EQ(d.WriteRequestThreadResults, kSettled);
+  EXPECT_EQ(d.applicationState, kStateIdle);
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 
 #include <memory>
 
+#include "Codes.h"
 #include "DeviceOps.h"
 #include "SimWorld.h"
 #include "VexoBridge.h"
 #include "vexolib/VexoDevice.h"
 
 namespace VexoLib::testing {
+
+// Tests name the codes as the library does.
+using namespace VexoLib::codes;  // NOLINT(google-build-using-namespace)
 
 class SimTest : public ::testing::Test {
  protected:

@@ -110,7 +110,7 @@ TEST_F(TraceReplay, AHostThatWritesOtherwiseIsToldTheLine) {
   // One byte more at the region's start: the first packet is not the recorded one.
   const std::vector<std::string> patch = {":01400000AA15"};
   ASSERT_TRUE(device.OpenTiloHEXFile(patch));
-  EXPECT_EQ(device.TiloProgram(true), -1) << "the replay answers nothing after a difference";
+  EXPECT_EQ(device.TiloProgram(true), kNotCompleted) << "the replay answers nothing after a difference";
   device.Final();
   const auto verdict = played.Verdict();
   ASSERT_TRUE(verdict);

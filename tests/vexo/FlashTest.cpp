@@ -1,6 +1,6 @@
 // vexo flash against the emulated bridge: what it loads and sends, and how it ends, for the test
-// image, a file with a few packets, bad files, a bridge that goes during the run and a user who
-// does not confirm.
+// image, a file with a few packets, a bridge that goes during the run and a user who does not
+// confirm. Bad files: FlashFileTest.cpp.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,10 +13,10 @@
 
 #include <vexolib/HexFileCheck.h>
 
-#include "flash/ImageAsHex.h"
 
 #include "HexText.h"
 #include "TiloUnit.h"
+#include "FlashFixture.h"
 #include "ToolRun.h"
 
 namespace VexoLib::testing {
@@ -47,16 +47,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class Flash : public ToolTest {
- protected:
-  void SetUp() override { id = world.PlugVexo(vexo); }
-  std::size_t Packets() const {
-    std::size_t n = 0;
-    for (const auto& frame : vexo->Unit().Frames()) n += frame[6] == 0x0A ? 1U : 0U;
-    return n;
-  }
-  sim::World::InterfaceId id = 0;
-};
 
 TEST_F(Flash, TheTestImage) {
   const std::string file = File("image.hex", TestImageText());
@@ -120,81 +110,6 @@ TEST_F(Flash, AFileWithAFewPacketsFlashesEqualToItsImage) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("completed in 10 s"), std::string::npos) << run.out;
-}
-
-struct BadFile {
-  std::string name;
-  std::string text;       // nullopt-like: empty name means no file
-  std::string message;    // after "FILE"
-  nlohmann::json badLine;
-};
-void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
-
-const BadFile kBadFiles[] = {
-    {"NoColon", Data(0x4000, {1}) + "\n\n" + Data(0x4010, {2}).substr(1) + "\n",
-     ":3: the line does not begin with ':'", 3},
-    {"Checksum", Data(0x4000, {1}) + "\n" + Record(0x00, 0x4010, {2}, Case::kUpper, 1) + "\n",
-     ":2: checksum AE does not match the record's bytes, which need AD", 2},
-    {"ParseError", ":10400000AABB\n", ":1: record too short: 42 characters after the colon needed, 12 present", 1},
-    {"NothingInTheRegion", Data(0x0000, Bytes(16)) + "\n" + kEndOfFile + "\n",
-     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF): its data lies at "
-     "0x0 to 0xF; is it made for another device?",
-     nullptr},
-    {"ForAnotherDevice", Upper(0x0800) + "\n" + Data(0x0000, Bytes(16)) + "\n" + kEndOfFile + "\n",
-     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF): its data lies at "
-     "0x8000000 to 0x800000F; is it made for another device?",
-     nullptr},
-    {"NoData", kEndOfFile + "\n",
-     " puts nothing into the Tilo unit's region (byte addresses 0x4000 to 0x27FFF): it holds no data", nullptr},
-    // A download that stopped: what it holds loads, but the unit would get half an image.
-    {"CutShort", Data(0x4000, Bytes(16)) + "\n" + Data(0x4010, Bytes(16)) + "\n",
-     ":2: the file ends without its end-of-file record (:00000001FF); it looks cut short", nullptr},
-    {"TextAfterTheEnd", Data(0x4000, Bytes(16)) + "\n" + kEndOfFile + "\n\n" + Data(0x4010, Bytes(16)) + "\n",
-     ":4: text follows the end-of-file record of line 2, which the unit would never get; is this "
-     "two files joined?",
-     nullptr},
-    {"Empty", "", " is empty", nullptr},
-    {"NulBytes", std::string(100000, '\0'),
-     " is not an Intel HEX text file: the first line does not begin with ':'", 1},
-};
-
-class FlashBadFile : public Flash, public ::testing::WithParamInterface<BadFile> {};
-
-TEST_P(FlashBadFile, IsRefusedWithItsLineBeforeAnythingIsSent) {
-  const BadFile& b = GetParam();
-  const std::string file = File(b.name + ".hex", b.text);
-  const ToolRun text = Run({"flash", file});
-  EXPECT_EQ(text.code, 7);
-  EXPECT_EQ(text.err, "vexo: " + file + b.message + "\n");
-  EXPECT_EQ(text.out, "") << "the loader printed nothing either";
-
-  const ToolRun json = Run({"flash", "--json", file});
-  EXPECT_EQ(json.code, 7);
-  EXPECT_EQ(json.Json()["result"], "bad-file");
-  EXPECT_EQ(json.Json()["image"]["badLine"], b.badLine);
-  EXPECT_EQ(json.Json()["message"], file + b.message);
-  EXPECT_TRUE(vexo->Received().empty()) << "no device was touched";
-}
-
-INSTANTIATE_TEST_SUITE_P(Flash, FlashBadFile, ::testing::ValuesIn(kBadFiles),
-                         [](const auto& p) { return p.param.name; });
-
-TEST_F(Flash, ADirectoryAndAnEmptyFileAreSaidSo) {
-  const ToolRun directory = Run({"flash", "--json", ::testing::TempDir()});
-  EXPECT_EQ(directory.code, 7);
-  EXPECT_EQ(directory.Json()["message"], ::testing::TempDir() + " is a directory");
-  const ToolRun empty = Run({"flash", "--json", File("empty.hex", "")});
-  EXPECT_EQ(empty.code, 7);
-  EXPECT_EQ(empty.Json()["image"]["loaded"], false) << "an empty file loaded nothing";
-  EXPECT_EQ(empty.Json()["image"]["problem"], "the file is empty");
-  EXPECT_TRUE(vexo->Received().empty());
-}
-
-TEST_F(Flash, AFileThatCannotBeOpened) {
-  const ToolRun run = Run({"flash", "--json", ::testing::TempDir() + "no-such-file.hex"});
-  EXPECT_EQ(run.code, 7);
-  EXPECT_NE(run.Json()["message"].get<std::string>().find("cannot open"), std::string::npos);
-  EXPECT_TRUE(vexo->Received().empty());
 }
 
 TEST_F(Flash, ABridgeThatGoesDuringTheRun) {
@@ -291,24 +206,6 @@ TEST_F(Flash, ABridgeTakenByAnotherProgramBeforeTheRunIsInUseAndNothingIsSent) {
   EXPECT_EQ(run.Json()["result"], "in-use");
   EXPECT_EQ(run.Json()["run"]["outcome"], "failed");
   EXPECT_TRUE(vexo->Unit().Frames().empty()) << "no frame reached the unit";
-}
-
-// The checked image written back as text loads as the same image: runs of bytes broken by blank
-// ones, across the 64 KiB boundaries inside the region, up to its last byte.
-TEST(ImageAsHex, LoadsAsTheImageItWasMadeOf) {
-  std::vector<std::uint8_t> image(0x24000, 0xFF);
-  for (std::size_t i = 0; i < image.size(); ++i) {
-    const std::size_t address = 0x4000 + i;
-    const bool near = (address >= 0xFFE0 && address < 0x10030) || (address >= 0x1FFF0 && address < 0x20010) ||
-                      i < 100 || i + 40 > image.size();
-    if (near && i % 7 != 3) image[i] = static_cast<std::uint8_t>(i * 31);
-  }
-  std::istringstream text(Vexo::ImageAsHex(image));
-  const VexoLib::HexFileCheck check = VexoLib::CheckTiloHEXFile(text);
-  EXPECT_TRUE(check.loaded);
-  EXPECT_NE(check.endOfFileLine, 0U);
-  EXPECT_EQ(check.recordsBelowRegion + check.recordsAboveRegion, 0U);
-  EXPECT_TRUE(check.image == image);
 }
 
 TEST_F(Flash, VerboseShowsTheRunsLinesAsTheyComeAndQuietOnlyTheResult) {

@@ -81,6 +81,19 @@ TEST_F(FlashUnits, AllAtOnceEachUnitGetsTheImageAndOneThatGoesStopsNoOther) {
   EXPECT_EQ(lines[3], "VX0003 on 1-4 (/dev/hidraw3)  completed  10 s");
 }
 
+// On a terminal: a bar a unit, drawn over the last ones, and the command ends when the last
+// unit has (the last redraw once held the units' list twice and never returned).
+TEST_F(FlashUnits, AllOnATerminalDrawsABarAUnitAndEnds) {
+  const auto a = Bridge(1);
+  const auto b = Bridge(2);
+  const ToolRun run = Run({"flash", "--all", "--yes", File("few.hex", FewPackets())}, "", true);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("VX0001 on 1-2 (/dev/hidraw1)  ["), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\x1b[2A"), std::string::npos) << "the bars are drawn over the last ones";
+  EXPECT_EQ(a->Unit().Flash(), Image());
+  EXPECT_EQ(b->Unit().Flash(), Image());
+}
+
 TEST_F(FlashUnits, SerialAndPortNarrowTheBridgesTaken) {
   const auto a = Bridge(1);
   const auto b = Bridge(2);

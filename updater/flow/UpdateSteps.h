@@ -11,12 +11,13 @@
 #include "HexCode.h"
 #include "console/Console.h"
 #include "process/UninterruptibleSection.h"
+#include "vexolib/VexoDevice.h"
 
 namespace TiloUpdate {
 
 using Process::UninterruptibleSection;
 
-inline constexpr const char* kDeviceId = "Vid_04d8&Pid_f1c5";
+inline constexpr const char* kDeviceId = VexoLib::kVexoDeviceId;
 inline constexpr const char* kInUseNotice = "the bridge is in use by another program";
 
 // What the programming run's notice says, from the moment the run begins.

@@ -1,12 +1,12 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "cli/HelpFormatter.h"
 #include "cli/Results.h"
+#include "commands/CommandTable.h"
 
 namespace Vexo {
 
@@ -19,8 +19,6 @@ constexpr const char* kFooter =
     "5 bridge cannot be opened or is in use, 6 bridge does not answer, 7 bad HEX file, 8 the "
     "programming run failed, 9 stopped by the user before the run began, 10 several bridges "
     "match: choose one with --path.\nSee vexo(1).";
-
-constexpr std::array<std::string_view, 6> kCommands = {"list", "info", "flash", "monitor", "ping", "send"};
 
 // The options every command takes, before the command or after it: on the tool and on each
 // command, so that each command's help shows them.
@@ -45,6 +43,17 @@ void AddCommonOptions(CLI::App& app, Invocation& inv) {
   app.add_flag("-v,--verbose", inv.verbose,
                "Also the programming run's diagnostic lines, on standard error as they come");
   app.add_flag("-q,--quiet", inv.quiet, "Only the result: no progress, no notes");
+}
+
+// "list, info, ... or send".
+std::string CommandNames() {
+  std::string names;
+  const auto table = CommandTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i != 0) names += i + 1 == table.size() ? " or " : ", ";
+    names += table[i].name;
+  }
+  return names;
 }
 
 // The command the line names, when it names one of them; what it names otherwise.
@@ -90,7 +99,7 @@ std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv,
   Invocation inv;
   const bool json = Asks(argc, argv, "--json");
   const std::string first = FirstWord(argc, argv);
-  const bool known = first.empty() || std::find(kCommands.begin(), kCommands.end(), first) != kCommands.end();
+  const bool known = first.empty() || FindCommand(first) != nullptr;
   if (!known) return UsageError(json, "", "unknown command '" + first + "'", out, err);
 
   CLI::App app("The Vexo bridge and the Tilo ZE unit behind it, for developers, service "
@@ -102,30 +111,13 @@ std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv,
   app.require_subcommand(1);
   AddCommonOptions(app, inv);
 
-  const auto command = [&](const char* name, const char* description, Command which) {
-    auto* sub = app.add_subcommand(name, description);
+  for (const CommandSpec& spec : CommandTable()) {
+    auto* sub = app.add_subcommand(spec.name, spec.help);
     AddCommonOptions(*sub, inv);
     sub->footer(kFooter);
-    sub->callback([&inv, which] { inv.command = which; });
-    return sub;
-  };
-  command("list", "Every bridge that matches, examined: its state, firmware and run mode", Command::List);
-  command("info", "The bridge: its path, firmware version and run mode", Command::Info);
-  auto* flash = command("flash", "Programs an Intel HEX file into the Tilo unit", Command::Flash);
-  flash->add_option("FILE", inv.file, "The Intel HEX file (a pipe or /dev/stdin will do)")->required();
-  flash->add_flag("-y,--yes", inv.yes, "Do not ask for confirmation on a terminal");
-  flash->add_flag("--all", inv.all, "Every usable bridge at once, each unit with a run of its own");
-  flash->add_flag("--each", inv.each, "Each bridge as it arrives, once, until Ctrl-C or --count units");
-  flash->add_option("--count", inv.count, "With --each: stop after this many units")->check(CLI::PositiveNumber);
-  flash->add_flag("--again", inv.again, "With --each: a unit unplugged and plugged back in is flashed again");
-  flash->add_option("--log", inv.log, "Append one JSON line per unit and attempt to this file");
-  command("monitor", "Follows the bridge as it comes and goes, until Ctrl-C", Command::Monitor);
-  command("ping", "Sends the bridge its ping command", Command::Ping);
-  auto* send = command("send", "Sends one 64-byte message and prints the answer", Command::Send);
-  send->add_option("HEXBYTES", inv.bytes,
-                   "Up to 64 bytes as pairs of hexadecimal digits (\"cc\", \"99 00 01\", \"0x99 0x01\"); "
-                   "the missing ones are 0")
-      ->required();
+    if (spec.options != nullptr) spec.options(*sub, inv);
+    sub->callback([&inv, which = spec.command] { inv.command = which; });
+  }
 
   try {
     app.parse(argc, argv);
@@ -135,7 +127,7 @@ std::variant<Invocation, int> ReadCommandLine(int argc, const char* const* argv,
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
-    if (first.empty()) message = "no command given: list, info, flash, monitor, ping or send";
+    if (first.empty()) message = "no command given: " + CommandNames();
     return UsageError(json, first, message, out, err);
   }
   if (inv.verbose && inv.quiet) return UsageError(json, first, "--verbose and --quiet exclude each other", out, err);

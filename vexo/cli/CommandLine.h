@@ -8,9 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "vexolib/VexoDevice.h"
+
 namespace Vexo {
 
-inline constexpr const char* kDefaultId = "Vid_04d8&Pid_f1c5";
+inline constexpr const char* kDefaultId = VexoLib::kVexoDeviceId;
 
 enum class Command { List, Info, Flash, Monitor, Ping, Send };
 

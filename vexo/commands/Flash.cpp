@@ -16,7 +16,6 @@
 #include "Commands.h"
 #include "commands/BridgeFacts.h"
 #include "flash/FlashLog.h"
-#include "flash/ImageAsHex.h"
 #include "flash/ImageFile.h"
 #include "flash/ImageSummary.h"
 #include "flash/RunFailure.h"
@@ -120,7 +119,7 @@ int Flash(const Invocation& inv, ToolIo& io, Report& report) {
     return report.End(result, message);
   };
   OneUnit observer(inv, io, report, progress, beforeRun, programming);
-  const UnitOutcome unit = RunUnit(inv, io, chosen->path, ImageAsHex(check.image), observer);
+  const UnitOutcome unit = RunUnit(inv, io, chosen->path, check, observer);
   if (log) log->Write(unit, io.wallNow());
   if (!unit.ran) {
     report.Set("bridge", BridgeJson(unit.bridge));

@@ -19,11 +19,12 @@
 #include "Choice.h"
 #include "Commands.h"
 #include "commands/BridgeFacts.h"
-#include "flash/ImageAsHex.h"
 #include "flash/RunFailure.h"
 #include "flash/RunProgress.h"
 #include "flash/RunSchedule.h"
 #include "flash/UnitRun.h"
+#include "flash/UnitsDisplay.h"
+#include "flash/UnitsSummary.h"
 #include "output/ProgressText.h"
 #include "process/UninterruptibleSection.h"
 
@@ -34,24 +35,6 @@ namespace {
 constexpr std::uint32_t kUnitEnded = VexoLib::kWmApp + 1;
 constexpr std::uint32_t kStop = VexoLib::kWmApp + 2;
 constexpr std::uint32_t kRedrawMs = 250;
-
-// How a person tells units apart: "VX0001 on 1-2 (/dev/hidraw2)", or as much of it as is known.
-std::string UnitName(const VexoLib::BridgeInfo& b) {
-  std::string name = b.serialNumber;
-  if (!b.location.empty()) name += (name.empty() ? "on " : " on ") + b.location;
-  return name.empty() ? b.path : name + " (" + b.path + ")";
-}
-
-// What makes a unit the same unit when it comes back: its serial, else its port, else its path.
-std::string UnitKey(const VexoLib::BridgeInfo& b) {
-  if (!b.serialNumber.empty()) return "serial " + b.serialNumber;
-  if (!b.location.empty()) return "port " + b.location;
-  return "path " + b.path;
-}
-
-std::string Padded(const std::string& text, std::size_t width) {
-  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
 
 struct Unit {
   VexoLib::BridgeInfo bridge;  // as found
@@ -66,8 +49,8 @@ class Bench {
  public:
   Bench(const Invocation& inv, ToolIo& io, Report& report, const ImageFile& file, FlashLog* log,
         std::unique_ptr<CtrlCWatch> beforeRun)
-      : inv_(inv), io_(io), report_(report), file_(file), log_(log), imageText_(ImageAsHex(file.check.image)),
-        watch_(std::move(beforeRun)) {}
+      : inv_(inv), io_(io), report_(report), file_(file), log_(log),
+        watch_(std::move(beforeRun)), display_(inv, io) {}
 
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
@@ -201,7 +184,7 @@ class Bench {
     };
     Lines lines(*this, unit);
     try {
-      unit.outcome = RunUnit(inv_, io_, unit.bridge.path, imageText_, lines);
+      unit.outcome = RunUnit(inv_, io_, unit.bridge.path, file_.check, lines);
     } catch (const std::exception& e) {
       unit.outcome.bridge = unit.bridge;
       unit.outcome.result = Result::Error;
@@ -216,18 +199,21 @@ class Bench {
 
   // On the main thread: a unit's run has ended.
   void UnitEnded() {
-    const std::lock_guard lock(unitsMutex_);
-    for (auto& unit : units_) {
-      if (!unit->ended || !unit->thread) continue;
-      unit->thread.reset();
-      running_.erase(UnitKey(unit->bridge));
-      const UnitOutcome& o = unit->outcome;
-      if (inv_.each || !io_.errIsTerminal) {
-        Say(UnitName(unit->bridge) + ": " +
-            (o.result == Result::Ok ? "completed in " + DurationText(o.duration) : o.message));
+    {
+      const std::lock_guard lock(unitsMutex_);
+      for (auto& unit : units_) {
+        if (!unit->ended || !unit->thread) continue;
+        unit->thread.reset();
+        running_.erase(UnitKey(unit->bridge));
+        const UnitOutcome& o = unit->outcome;
+        if (inv_.each || !io_.errIsTerminal) {
+          Say(UnitName(unit->bridge) + ": " +
+              (o.result == Result::Ok ? "completed in " + DurationText(o.duration) : o.message));
+        }
       }
     }
     if (!running_.empty()) return;
+    // The bars' last state, drawn with the units' list no longer held: the redraw reads it too.
     Redraw();
     if (!inv_.each || stopping_ || (inv_.count != 0 && started_ >= inv_.count)) {
       VexoLib::PostQuit(0);
@@ -271,99 +257,33 @@ class Bench {
            " being programmed and cannot be interrupted now; the last ends in about " + DurationText(left) + ".";
   }
 
-  void Say(const std::string& line) {
-    if (inv_.quiet) return;
-    const std::lock_guard lock(outMutex_);
-    ClearBars();
-    io_.err << "vexo: " << line << '\n' << std::flush;
-  }
-
-  // A plain line for a unit at each phase and each tenth of its per-cent, off a terminal.
+  void Say(const std::string& line) { display_.Say(line); }
   void Plain(Unit& unit, bool phaseChanged) {
-    if (inv_.quiet || io_.errIsTerminal) return;
-    const std::string line = unit.progress->Line();
-    const int tenth = unit.progress->Percent() / 10;
-    if (!phaseChanged && unit.toldTenth.exchange(tenth) == tenth) return;
-    unit.toldTenth = tenth;
-    const std::lock_guard lock(outMutex_);
-    io_.err << "vexo: " << UnitName(unit.bridge) << ": " << line << '\n' << std::flush;
+    display_.Plain(UnitName(unit.bridge), *unit.progress, unit.toldTenth, phaseChanged);
   }
-
-  void Diagnostic(const Unit& unit, std::string_view text) {
-    const std::lock_guard lock(outMutex_);
-    ClearBars();
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-      const std::size_t end = std::min(text.find('\n', begin), text.size());
-      if (end > begin) io_.err << "debug " << UnitName(unit.bridge) << ": " << text.substr(begin, end - begin) << '\n';
-      begin = end + 1;
-    }
-    io_.err << std::flush;
-  }
-
-  // On a terminal, with --all: a bar a unit, drawn over the last ones.
+  void Diagnostic(const Unit& unit, std::string_view text) { display_.Diagnostic(UnitName(unit.bridge), text); }
   void Redraw() {
-    if (inv_.quiet || !io_.errIsTerminal || inv_.each) return;
-    const std::lock_guard out(outMutex_);
-    const std::lock_guard lock(unitsMutex_);
-    std::size_t width = 0;
-    for (const auto& unit : units_) width = std::max(width, UnitName(unit->bridge).size());
-    const int columns = io_.errColumns();
-    if (drawnLines_ != 0) io_.err << "\x1b[" << drawnLines_ << 'A';
-    for (const auto& unit : units_) {
-      const int room = std::max(columns - static_cast<int>(width) - 2, 0);
-      io_.err << '\r' << Padded(UnitName(unit->bridge), width) << "  " << unit->progress->Bar(room) << "\x1b[K\n";
+    std::vector<std::pair<std::string, RunProgress*>> bars;
+    {
+      const std::lock_guard lock(unitsMutex_);
+      for (const auto& unit : units_) bars.emplace_back(UnitName(unit->bridge), unit->progress.get());
     }
-    io_.err << std::flush;
-    drawnLines_ = units_.size();
-  }
-
-  // Under outMutex_: a line goes under the bars, which are drawn anew at the next redraw.
-  void ClearBars() {
-    if (drawnLines_ == 0) return;
-    io_.err << "\x1b[" << drawnLines_ << "A\r\x1b[J";
-    drawnLines_ = 0;
+    display_.Bars(bars);
   }
 
   int Finish() {
-    nlohmann::json listed = nlohmann::json::array();
-    std::size_t failed = 0;
-    std::vector<std::vector<std::string>> rows = {{"UNIT", "OUTCOME", "TIME", "CAUSE"}};
+    std::vector<const UnitOutcome*> outcomes;
     {
       const std::lock_guard lock(unitsMutex_);
-      for (const auto& unit : units_) {
-        const UnitOutcome& o = unit->outcome;
-        if (o.result != Result::Ok) ++failed;
-        nlohmann::json entry = BridgeJson(o.bridge);
-        entry["outcome"] = OutcomeWord(o);
-        entry["result"] = WordOf(o.result);
-        entry["message"] = o.message.empty() ? nlohmann::json() : nlohmann::json(o.message);
-        entry["seconds"] = static_cast<double>(o.duration.count()) / 1000.0;
-        if (o.ran && o.result != Result::Ok) entry["run"] = TellFailure(o.report).json;
-        listed.push_back(entry);
-        rows.push_back({UnitName(o.bridge), OutcomeWord(o), o.ran ? DurationText(o.duration) : "-",
-                        o.result == Result::Ok ? "" : o.message});
-      }
+      for (const auto& unit : units_) outcomes.push_back(&unit->outcome);
     }
-    report_.Set("units", listed);
-    std::vector<std::size_t> widths(4, 0);
-    for (const auto& row : rows) {
-      for (std::size_t i = 0; i < 3; ++i) widths[i] = std::max(widths[i], row[i].size());
-    }
-    if (rows.size() > 1) {
-      for (const auto& row : rows) {
-        std::string line = Padded(row[0], widths[0]) + "  " + Padded(row[1], widths[1]) + "  " +
-                           Padded(row[2], widths[2]) + "  " + row[3];
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        report_.Say(line);
-      }
-    }
+    const std::size_t failed = TellUnits(report_, outcomes);
     if (heldRequest_.exitStatus != 0) report_.EndsBy(heldRequest_.exitStatus, heldRequest_.name);
     else if (section_) {
       const auto held = section_->Release();
       if (held.exitStatus != 0) report_.EndsBy(held.exitStatus, held.name);
     }
-    const std::size_t total = listed.size();
+    const std::size_t total = outcomes.size();
     if (failed != 0) {
       return report_.End(Result::RunFailed, std::to_string(failed) + " of " + std::to_string(total) +
                                                 (total == 1 ? " unit" : " units") + " did not complete");
@@ -378,7 +298,6 @@ class Bench {
   Report& report_;
   const ImageFile& file_;
   FlashLog* log_;
-  const std::string imageText_;
 
   // The main thread's, but for the units' list, which the notice reads from its own thread.
   std::unique_ptr<CtrlCWatch> watch_;
@@ -392,8 +311,7 @@ class Bench {
 
   std::mutex unitsMutex_;
   std::deque<std::unique_ptr<Unit>> units_;
-  std::mutex outMutex_;  // standard error, for the units' threads and the main thread
-  std::size_t drawnLines_ = 0;
+  UnitsDisplay display_;
 };
 
 }  // namespace

@@ -2,39 +2,17 @@
 
 #include <vexolib/Trace.h>
 
+#include "CommandTable.h"
 #include "Commands.h"
 
 namespace Vexo {
 
-namespace {
-
-const char* NameOf(Command command) {
-  switch (command) {
-    case Command::List:
-      return "list";
-    case Command::Info:
-      return "info";
-    case Command::Flash:
-      return "flash";
-    case Command::Monitor:
-      return "monitor";
-    case Command::Ping:
-      return "ping";
-    case Command::Send:
-      return "send";
-  }
-  return "";
-}
-
-}  // namespace
-
 int RunCommand(const Invocation& inv, ToolIo& io) {
-  Report::Form form = Report::Form::Text;
-  if (inv.json) form = inv.command == Command::Monitor ? Report::Form::JsonLines : Report::Form::Json;
-  Report report(io, form, NameOf(inv.command), inv.quiet);
+  const CommandSpec& spec = SpecOf(inv.command);
+  Report report(io, inv.json ? spec.jsonForm : Report::Form::Text, spec.name, inv.quiet);
   // A trace that cannot be written is said, and the command goes on without it.
   std::string why;
-  if (!inv.trace.empty() && !VexoLib::StartTrace(inv.trace, std::string("vexo ") + NameOf(inv.command), &why)) {
+  if (!inv.trace.empty() && !VexoLib::StartTrace(inv.trace, std::string("vexo ") + spec.name, &why)) {
     io.err << "vexo: cannot write the trace " << inv.trace << ": " << why << "; nothing is recorded\n" << std::flush;
   }
   struct StopTraceAtEnd {
@@ -49,26 +27,12 @@ int RunCommand(const Invocation& inv, ToolIo& io) {
     }
   } stopTrace{!inv.trace.empty()};
   try {
-    switch (inv.command) {
-      case Command::List:
-        return List(inv, report);
-      case Command::Info:
-        return Info(inv, report);
-      case Command::Flash:
-        return Flash(inv, io, report);
-      case Command::Monitor:
-        return Monitor(inv, io, report);
-      case Command::Ping:
-        return Ping(inv, report);
-      case Command::Send:
-        return Send(inv, report);
-    }
+    return spec.run(inv, io, report);
   } catch (const std::exception& e) {
     return report.End(Result::Error, e.what());
   } catch (...) {
     return report.End(Result::Error, "unknown error");
   }
-  return report.End(Result::Error, "unknown command");
 }
 
 // What the command wrote must have reached standard output: a result its reader never got (a

@@ -4,7 +4,6 @@
 #include <vexolib/VexoDevice.h>
 
 #include <optional>
-#include <sstream>
 
 #include "commands/Attach.h"
 #include "commands/BridgeFacts.h"
@@ -65,8 +64,8 @@ const char* EndingWord(std::int32_t ending) {
 
 const char* OutcomeWord(const UnitOutcome& unit) { return unit.ran ? EndingWord(unit.ending) : "not-run"; }
 
-UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path, const std::string& imageText,
-                    UnitObserver& observer) {
+UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
+                    const VexoLib::HexFileCheck& checked, UnitObserver& observer) {
   UnitOutcome outcome;
   outcome.bridge = VexoLib::ExamineBridge(path);
   if (outcome.bridge.state != VexoLib::BridgeState::Attached) {
@@ -80,8 +79,7 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path, 
     outcome.result = ResultOfFailedInit(device, outcome.message);
     return outcome;
   }
-  std::istringstream image(imageText);
-  if (!device.OpenTiloHEXFile(image)) {
+  if (!device.OpenTiloImage(checked)) {
     outcome.message = "the checked image did not load into the device object";
     return outcome;
   }

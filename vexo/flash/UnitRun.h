@@ -14,6 +14,7 @@
 #include "cli/Results.h"
 #include "system/ToolIo.h"
 #include "vexolib/BridgeSurvey.h"
+#include "vexolib/HexFileCheck.h"
 #include "vexolib/ProgrammingReport.h"
 
 namespace Vexo {
@@ -55,8 +56,9 @@ struct UnitOutcome {
 const char* EndingWord(std::int32_t ending);
 const char* OutcomeWord(const UnitOutcome& unit);
 
-// `imageText`: the checked image as HEX text (ImageAsHex).
-UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path, const std::string& imageText,
-                    UnitObserver& observer);
+// `checked`: the file's check, whose image the unit gets: the file is read once, so a pipe works
+// and a file that changes after the check changes nothing.
+UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
+                    const VexoLib::HexFileCheck& checked, UnitObserver& observer);
 
 }  // namespace Vexo

@@ -19,6 +19,16 @@ enum LastError : std::int32_t {
   kUnusable = 6,          // present but not usable
 };
 
+// What the starts of runs return: TiloProgram, WriteRequest and ReadRequest.
+enum StartCode : std::int32_t {
+  kStarted = 0,               // started; a blocking start: the run ended within its wait
+                              // (a blocking TiloProgram: and completed)
+  kNotInApplicationMode = 1,  // refused: the run mode is not 0
+  kStillRunning = -2,         // refused: the previous run of the kind still runs
+  kNotCompleted = -1,         // blocking: the run was abandoned after its wait (a blocking
+                              // TiloProgram: or it failed, or there was no image)
+};
+
 // applicationState: which kind of run the supervision worker settles next.
 enum ApplicationState : std::uint8_t {
   kStateWrite = 0,

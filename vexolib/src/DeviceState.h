@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "HandlerList.h"
-#include "runs/RunControl.h"
 #include "MemoryRegion.h"
+#include "runs/Run.h"
 #include "component/BackgroundWorker.h"
 #include "component/Thread.h"
 #include "vexolib/VexoDevice.h"
@@ -33,7 +33,7 @@ using DevicePathRecord = std::shared_ptr<const std::string>;
 // with that run.
 class ThreadSlot {
  public:
-  void Set(std::shared_ptr<Thread> thread, std::shared_ptr<RunControl> run) {
+  void Set(std::shared_ptr<Thread> thread, std::shared_ptr<Run> run) {
     std::lock_guard lock(mutex_);
     thread_ = std::move(thread);
     run_ = std::move(run);
@@ -53,7 +53,7 @@ class ThreadSlot {
   // next, so that return is awaited (at most `returnMs`) rather than the start refused.
   [[nodiscard]] bool Busy(std::uint32_t returnMs) const {
     std::shared_ptr<Thread> thread;
-    std::shared_ptr<RunControl> run;
+    std::shared_ptr<Run> run;
     {
       std::lock_guard lock(mutex_);
       thread = thread_;
@@ -66,7 +66,7 @@ class ThreadSlot {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<Thread> thread_;
-  std::shared_ptr<RunControl> run_;
+  std::shared_ptr<Run> run_;
 };
 
 struct VexoDevice::State {
@@ -93,9 +93,9 @@ struct VexoDevice::State {
   ByteArray rd_buffer;
   std::atomic<std::int32_t> DevLastErr{0};
   std::atomic<std::int32_t> running_mode{0};
-  // tiloMemoryRegion and pTiloData: a run that is still reading them keeps its own references.
-  std::shared_ptr<const _MEMORY_REGION> tiloMemoryRegion;
-  std::shared_ptr<std::uint8_t[]> pTiloData;
+  // The region record and the memory image (tiloMemoryRegion and pTiloData), made by Init and
+  // dropped by Final; a run that is still reading them keeps its own reference.
+  std::shared_ptr<TiloMemory> memory;
   ThreadSlot ReadRequestThread;
   ThreadSlot WriteRequestThread;
   ThreadSlot TiloProgramThread;
@@ -144,13 +144,9 @@ struct VexoDevice::State {
   RunSlot lastReadRequest;
   RunSlot lastNonBlockingRun;
 
-  // Size of the memory image in bytes, from the region record.
-  [[nodiscard]] std::size_t ImageSize() const {
-    return tiloMemoryRegion ? std::size_t{tiloMemoryRegion->size()} * tiloBytesPerAddress : 0;
-  }
+  // Size of the memory image in bytes; 0 without one.
+  [[nodiscard]] std::size_t ImageSize() const { return memory ? memory->imageSize : 0; }
 };
 
-// The identifier the console program passes.
-inline constexpr const char* kVexoDeviceId = "Vid_04d8&Pid_f1c5";
 
 }  // namespace VexoLib

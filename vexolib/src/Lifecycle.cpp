@@ -76,12 +76,8 @@ bool InitFor(State& d, const std::string& uuid, const std::string& path, WindowH
   d.DetailedInterfaceDataStructure.reset();
   d.deviceInUse = false;
 
-  d.tiloMemoryRegion =
-      std::make_shared<const _MEMORY_REGION>(
-          _MEMORY_REGION::Make(kTiloRegionType, kTiloRegionStart, kTiloRegionSize));
-  const std::size_t imageSize = d.ImageSize();
-  d.pTiloData = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[imageSize]);
-  std::fill_n(d.pTiloData.get(), imageSize, kBlankByte);
+  d.memory = TiloMemory::Create(_MEMORY_REGION::Make(kTiloRegionType, kTiloRegionStart, kTiloRegionSize));
+  if (!d.memory) throw std::bad_alloc();
 
   d.wr_buffer = std::make_shared<std::vector<std::uint8_t>>(platform::kHidReportSize, 0);
   d.rd_buffer = std::make_shared<std::vector<std::uint8_t>>(platform::kHidReportSize, 0);
@@ -108,9 +104,8 @@ bool VexoDevice::InitAt(const std::string& uuid, const std::string& path, Window
 bool VexoDevice::Final() {
   State& d = *d_;
   if (d.SysManager) d.SysManager->CancelAsync();
-  // A non-blocking run that still reads them holds references of its own.
-  d.tiloMemoryRegion.reset();
-  d.pTiloData.reset();
+  // A non-blocking run that still reads it holds a reference of its own.
+  d.memory.reset();
   return true;
 }
 

@@ -196,7 +196,7 @@ class UpdateTimerHandle : public std::enable_shared_from_this<UpdateTimerHandle>
   std::int32_t lastProgress_ = kNoProgrammingRun;  // the tick's own
   std::int32_t lastPhase_ = kNoProgrammingRun;     // the tick's own
   std::int32_t lastPackets_ = kNoProgrammingRun;   // the tick's own
-  std::shared_ptr<RunControl> announcedRun_;        // the tick's own
+  std::shared_ptr<VexoLib::Run> announcedRun_;            // the tick's own
 };
 
 void StartUpdateTimer(State& d) {

@@ -24,6 +24,12 @@
 
 namespace VexoLib {
 
+struct HexFileCheck;
+
+// The identifier of the Vexo bridge among the HID devices: what Init and InitAt are given to
+// find it (a part of its first hardware ID, matched without regard to case).
+inline constexpr const char* kVexoDeviceId = "Vid_04d8&Pid_f1c5";
+
 // A host window; nullptr means none.
 using WindowHandle = void*;
 // A byte array with identity: the getters hand out the array itself.
@@ -65,6 +71,11 @@ class VEXOLIB_API VexoDevice : public Component {
   // or CR), with no more of the text in memory than a few blocks and the image; also false
   // when the stream fails before its end. <vexolib/HexFileCheck.h> looks at such text first.
   bool OpenTiloHEXFile(std::istream& text);
+  // Replaces the memory image with the one a check of such text made (<vexolib/HexFileCheck.h>),
+  // without reading the text again: the image OpenTiloHEXFile of that text gives an object
+  // fresh from Init. False, and nothing changed, when the check did not load, or before Init
+  // and after Final.
+  bool OpenTiloImage(const HexFileCheck& checked);
   // Programs the memory image into the Tilo unit. 1: the device is not in application mode;
   // -2: the previous run still runs; 0: started (non-blocking) or completed (blocking);
   // -1: a blocking run failed or was abandoned after 600 s.
@@ -85,6 +96,11 @@ class VEXOLIB_API VexoDevice : public Component {
   // The outcome of the last read request this object started (kReadUnderWay ... kReadGivenUp),
   // as its thread recorded it: the supervision worker's settling does not change it.
   [[nodiscard]] std::int32_t ReadRequestOutcome() const;
+  // The bridge's commands, each one blocking exchange once the device counts as attached: Ping
+  // (0x99) and TiloBye (0x35) write their message, UpdateTilo (0x34) writes it and reads the
+  // answer. Each is true only when its exchange completed (the report went out; for UpdateTilo
+  // the answer came back), false when the device is not attached, the exchange could not start
+  // or it failed or was given up.
   bool Ping();
   bool UpdateTilo();
   bool TiloBye();

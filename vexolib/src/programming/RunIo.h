@@ -7,7 +7,7 @@
 
 #include "../../platform/Platform.h"
 #include "../hid/TracedHid.h"
-#include "../runs/RunControl.h"
+#include "../runs/Run.h"
 #include "Diagnostics.h"
 #include "Frames.h"
 
@@ -34,7 +34,7 @@ class RunIo {
  public:
   // Opens the path for writing and for reading; neither open is tested here: a handle that
   // did not open shows as a failed write or read later.
-  RunIo(const std::string& path, RunControl& control, const Diagnostics& say);
+  RunIo(const std::string& path, Run& run, const Diagnostics& say);
   ~RunIo();  // untracks the handles, then closes them
   RunIo(const RunIo&) = delete;
   RunIo& operator=(const RunIo&) = delete;
@@ -44,7 +44,7 @@ class RunIo {
   [[nodiscard]] const Report& Answer() const { return answer_; }
 
  private:
-  RunControl& control_;
+  Run& run_;
   const Diagnostics& say_;
   std::unique_ptr<hid::Device> write_;
   std::unique_ptr<hid::Device> read_;

@@ -11,6 +11,7 @@
 
 #include "../Codes.h"
 #include "../hid/TracedHid.h"
+#include "../runs/RunFields.h"
 
 namespace VexoLib {
 
@@ -24,19 +25,19 @@ using platform::TransferResult;
 namespace {
 
 // nullopt: abandoned, stop without a store.
-std::optional<std::uint8_t> Write(const Request& rq) {
+std::optional<std::uint8_t> Write(const Request& rq, Run& run) {
   auto device = hid::Open(rq.path, HidAccess::Write, HidUse::Transfers);
   if (device.error != HidOpenError::None) return kWriteFailed;
-  const TrackedDevice tracked(*rq.run, device.device ? device.device->Platform() : nullptr);
+  const TrackedDevice tracked(run, device.device ? device.device->Platform() : nullptr);
 
   const TransferResult written =
-      device.device->Write(rq.report, rq.run->WaitMs(kWriteRequestWaitMs));
-  if (rq.run->Abandoned()) return std::nullopt;
+      device.device->Write(rq.report, run.WaitMs(kWriteRequestWaitMs));
+  if (run.Abandoned()) return std::nullopt;
   return written == TransferResult::Done ? kWriteEnded : kWriteFailed;
 }
 
 // `answer` receives the device's answer when the outcome is kReadEnded.
-std::optional<std::uint8_t> Exchange(const Request& rq, HidReport& answer) {
+std::optional<std::uint8_t> Exchange(const Request& rq, Run& run, HidReport& answer) {
   // Both handles first: a request whose answer could not be read is not sent at all.
   auto writing = hid::Open(rq.path, HidAccess::Write, HidUse::Transfers);
   auto reading = hid::Open(rq.path, HidAccess::Read, HidUse::Transfers);
@@ -44,46 +45,39 @@ std::optional<std::uint8_t> Exchange(const Request& rq, HidReport& answer) {
     return kRequestNotSent;
   }
   // The read handle closes first, then the write handle; each is untracked before it closes.
-  const TrackedDevice trackedWrite(*rq.run, writing.device->Platform());
-  const TrackedDevice trackedRead(*rq.run, reading.device->Platform());
+  const TrackedDevice trackedWrite(run, writing.device->Platform());
+  const TrackedDevice trackedRead(run, reading.device->Platform());
 
   const TransferResult written =
-      writing.device->Write(rq.report, rq.run->WaitMs(kReadRequestWaitMs));
-  if (rq.run->Abandoned()) return std::nullopt;
+      writing.device->Write(rq.report, run.WaitMs(kReadRequestWaitMs));
+  if (run.Abandoned()) return std::nullopt;
   if (written != TransferResult::Done) return kRequestNotSent;
 
-  const TransferResult read = reading.device->Read(answer, rq.run->WaitMs(kReadRequestWaitMs));
-  if (rq.run->Abandoned()) return std::nullopt;
+  const TransferResult read = reading.device->Read(answer, run.WaitMs(kReadRequestWaitMs));
+  if (run.Abandoned()) return std::nullopt;
   return read == TransferResult::Done ? kReadEnded : kAnswerMissing;
 }
 
 }  // namespace
 
-void WriteRequestThreadStart(const Request& rq) {
-  const auto outcome = Write(rq);  // the handle is closed when it returns
-  if (outcome) {
-    rq.run->End(*outcome, [&] { rq.d->WriteRequestThreadResults.store(*outcome); });
-  }
-  rq.run->Finished();
+void WriteRequestThreadStart(const Request& rq, Run& run) {
+  const auto outcome = Write(rq, run);  // the handle is closed when it returns
+  if (outcome) runs::End(*rq.d, run, *outcome);
 }
 
-void ReadRequestThreadStart(const Request& rq) {
+void ReadRequestThreadStart(const Request& rq, Run& run) {
   HidReport answer{};
-  const auto outcome = Exchange(rq, answer);
-  if (outcome) {
-    rq.run->End(*outcome, [&] {
-      // Only an answer reaches rd_buffer; a failed exchange leaves it as it was.
-      if (*outcome == kReadEnded && rq.rd_buffer) {
-        // Answer bytes 1 to 64 into elements 0 to 63; element 64 is never written.
-        auto& rd = *rq.rd_buffer;
-        const std::size_t n = std::min<std::size_t>(rd.size(), platform::kHidReportSize - 1);
-        std::copy_n(answer.begin() + 1, n, rd.begin());
-      }
-      // Last, with release order: a reader of 1 finds rd_buffer complete.
-      rq.d->ReadRequestThreadResults.store(*outcome, std::memory_order_release);
-    });
-  }
-  rq.run->Finished();
+  const auto outcome = Exchange(rq, run, answer);
+  if (!outcome) return;
+  runs::End(*rq.d, run, *outcome, [&] {
+    // Only an answer reaches rd_buffer; a failed exchange leaves it as it was.
+    if (*outcome == kReadEnded && rq.rd_buffer) {
+      // Answer bytes 1 to 64 into elements 0 to 63; element 64 is never written.
+      auto& rd = *rq.rd_buffer;
+      const std::size_t n = std::min<std::size_t>(rd.size(), platform::kHidReportSize - 1);
+      std::copy_n(answer.begin() + 1, n, rd.begin());
+    }
+  });
 }
 
 }  // namespace VexoLib

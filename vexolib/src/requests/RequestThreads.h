@@ -13,13 +13,12 @@ namespace VexoLib {
 // no thread reads a buffer or a record that the host may be changing or dropping meanwhile.
 struct Request {
   VexoDevice::State* d;
-  std::shared_ptr<RunControl> run;
   platform::HidReport report;  // byte 0 the report ID 0, bytes 1 to 64 the message
   std::string path;            // the device path at the start
   ByteArray rd_buffer;         // where a read's answer goes
 };
 
-void WriteRequestThreadStart(const Request& rq);
-void ReadRequestThreadStart(const Request& rq);
+void WriteRequestThreadStart(const Request& rq, Run& run);
+void ReadRequestThreadStart(const Request& rq, Run& run);
 
 }  // namespace VexoLib

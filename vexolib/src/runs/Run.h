@@ -1,11 +1,13 @@
-// What a run of the device object (a write request, a read request, a programming run) shares
-// with those who may abandon it: its blocking starter, and the device object's destructor.
+// One run of the device object: a write request, a read request or a programming run. The run
+// object is what its thread, its blocking starter and the device object's destructor share: its
+// kind, its outcome, its abandonment (which cancels its transfers and ends its pauses), the
+// starter's deadline, and its end.
 //
-// The run stores into the device object's members only through Publish and End, which test
-// the abandoned flag under the same lock that Abandon sets it under: once Abandon has
-// returned, the run changes no member any more. The run's own outcome is kept here too, so
-// that a blocking starter reads its own run's outcome rather than the member that the
-// supervision worker resets.
+// The run stores into the device object's members only through Publish and End, which test the
+// abandoned flag under the same lock that Abandon sets it under: once Abandon has returned, the
+// run changes no member any more. The run keeps its own outcome too, so that those who ask how
+// it ended (its blocking starter, ReadRequestOutcome, the end's notification) read the run's
+// own rather than the member that the supervision worker settles.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,14 @@
 
 namespace VexoLib {
 
-class RunControl {
+enum class RunKind : std::uint8_t { Write, Read, Programming };
+
+class Run {
  public:
+  explicit Run(RunKind kind) : kind_(kind) {}
+
+  [[nodiscard]] RunKind Kind() const { return kind_; }
+
   // Runs `store` unless the run has been abandoned; false once it was.
   template <class Store>
   bool Publish(Store&& store) {
@@ -37,6 +45,7 @@ class RunControl {
     store();
     return true;
   }
+  // How the run ended; none while it is under way or once it was abandoned first.
   [[nodiscard]] std::optional<std::uint8_t> Outcome() const;
 
   // Abandons the run unless it has reached its end: later stores are refused, its pause ends
@@ -67,6 +76,7 @@ class RunControl {
   [[nodiscard]] bool HasFinished() { return finished_.Wait(0); }
 
  private:
+  const RunKind kind_;
   mutable std::mutex mutex_;
   bool abandoned_ = false;
   std::optional<std::uint8_t> outcome_;
@@ -79,7 +89,7 @@ class RunControl {
 // Tracks `device` for `run` while it lives: declared right after the device, it goes first.
 class TrackedDevice {
  public:
-  TrackedDevice(RunControl& run, platform::HidDevice* device) : run_(run), device_(device) {
+  TrackedDevice(Run& run, platform::HidDevice* device) : run_(run), device_(device) {
     if (device_ != nullptr) run_.Track(device_);
   }
   ~TrackedDevice() {
@@ -89,38 +99,38 @@ class TrackedDevice {
   TrackedDevice& operator=(const TrackedDevice&) = delete;
 
  private:
-  RunControl& run_;
+  Run& run_;
   platform::HidDevice* device_;
 };
 
-// The last run of one kind that a device object started, for those who ask how it ended after
-// the supervision worker has settled the member.
+// A run of one kind that a device object keeps: the last one started, for those who ask how it
+// ended after the supervision worker has settled the member.
 class RunSlot {
  public:
-  void Set(std::shared_ptr<RunControl> run) {
+  void Set(std::shared_ptr<Run> run) {
     std::lock_guard lock(mutex_);
     run_ = std::move(run);
   }
-  [[nodiscard]] std::shared_ptr<RunControl> Get() const {
+  [[nodiscard]] std::shared_ptr<Run> Get() const {
     std::lock_guard lock(mutex_);
     return run_;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::shared_ptr<RunControl> run_;
+  std::shared_ptr<Run> run_;
 };
 
 // The runs of one device object that may still be under way, so that its destruction can
 // abandon them and wait for their end.
 class RunList {
  public:
-  void Add(const std::shared_ptr<RunControl>& run);
+  void Add(const std::shared_ptr<Run>& run);
   void AbandonAll();
 
  private:
   std::mutex mutex_;
-  std::vector<std::weak_ptr<RunControl>> runs_;  // a run ends with its thread's last reference
+  std::vector<std::weak_ptr<Run>> runs_;  // a run ends with its thread's last reference
 };
 
 }  // namespace VexoLib

@@ -1,15 +1,15 @@
-#include "RunControl.h"
+#include "Run.h"
 
 #include <algorithm>
 
 namespace VexoLib {
 
-std::optional<std::uint8_t> RunControl::Outcome() const {
+std::optional<std::uint8_t> Run::Outcome() const {
   std::lock_guard lock(mutex_);
   return outcome_;
 }
 
-std::optional<std::uint8_t> RunControl::Abandon() {
+std::optional<std::uint8_t> Run::Abandon() {
   std::lock_guard lock(mutex_);
   if (outcome_) return outcome_;
   if (abandoned_) return std::nullopt;
@@ -21,43 +21,43 @@ std::optional<std::uint8_t> RunControl::Abandon() {
   return std::nullopt;
 }
 
-bool RunControl::Abandoned() const {
+bool Run::Abandoned() const {
   std::lock_guard lock(mutex_);
   return abandoned_;
 }
 
-bool RunControl::Pause(std::uint32_t ms) { return !wake_.Wait(ms); }
+bool Run::Pause(std::uint32_t ms) { return !wake_.Wait(ms); }
 
-void RunControl::Track(platform::HidDevice* device) {
+void Run::Track(platform::HidDevice* device) {
   std::lock_guard lock(mutex_);
   if (abandoned_) device->Cancel();
   devices_.push_back(device);
 }
 
-void RunControl::Untrack(platform::HidDevice* device) {
+void Run::Untrack(platform::HidDevice* device) {
   std::lock_guard lock(mutex_);
   std::erase(devices_, device);
 }
 
-std::uint32_t RunControl::WaitMs(std::uint32_t ms) const {
+std::uint32_t Run::WaitMs(std::uint32_t ms) const {
   if (!starterDeadline_ || ms == platform::kForever) return ms;
   const std::uint64_t now = platform::NowMs();
   const std::uint64_t pastStarter = *starterDeadline_ >= now ? *starterDeadline_ - now + 1 : 0;
   return static_cast<std::uint32_t>(std::max<std::uint64_t>(ms, pastStarter));
 }
 
-void RunControl::Finished() { finished_.Set(); }
+void Run::Finished() { finished_.Set(); }
 
-bool RunControl::AwaitFinish(std::uint32_t limitMs) { return finished_.Wait(limitMs); }
+bool Run::AwaitFinish(std::uint32_t limitMs) { return finished_.Wait(limitMs); }
 
-void RunList::Add(const std::shared_ptr<RunControl>& run) {
+void RunList::Add(const std::shared_ptr<Run>& run) {
   std::lock_guard lock(mutex_);
   std::erase_if(runs_, [](const auto& r) { return r.expired(); });
   runs_.push_back(run);
 }
 
 void RunList::AbandonAll() {
-  std::vector<std::shared_ptr<RunControl>> live;
+  std::vector<std::shared_ptr<Run>> live;
   {
     std::lock_guard lock(mutex_);
     for (const auto& r : runs_) {
