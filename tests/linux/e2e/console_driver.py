@@ -1,14 +1,10 @@
 """Drives a command as a person at its console would: a pseudo-terminal (or pipes), keys
 pressed when a text appears, and events (signals, plug requests) at moments after a text."""
-import argparse
 import os
 import pty
 import select
-import shutil
 import signal
 import subprocess
-import sys
-import tempfile
 import termios
 import threading
 import time

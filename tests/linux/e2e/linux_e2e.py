@@ -14,14 +14,10 @@ pieces through this module.
 """
 import argparse
 import os
-import pty
-import select
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
-import termios
 import threading
 import time
 

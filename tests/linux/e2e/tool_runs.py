@@ -1,16 +1,6 @@
 """One run of a program inside tools/with-emulated-device, with what the emulated bridge
 recorded (frames, flash, debugger lines), and the checks of a whole update against its image."""
-import argparse
 import os
-import pty
-import select
-import shutil
-import signal
-import subprocess
-import sys
-import tempfile
-import termios
-import threading
 import time
 
 from console_driver import DIALOGUE, RESULTS, Console, Failure, check, converse

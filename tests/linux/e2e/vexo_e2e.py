@@ -10,9 +10,7 @@ three packets about 10 s (the run's two mode pauses).
 import argparse
 import json
 import os
-import pty
 import re
-import select
 import signal
 import subprocess
 import sys
@@ -23,120 +21,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from linux_e2e import (Failure, as_at_a_terminal, check, expected_image, read_frames,  # noqa: E402
                        send_plug_request)
-
-TARGET_QUERY, TILO_FRAME, PROGRAM_PACKET = 0xCC, 0x34, 0x0A
-
-
-def record(kind, address, data):
-    body = bytes([len(data), address >> 8, address & 0xFF, kind]) + bytes(data)
-    return ":" + (body + bytes([-sum(body) & 0xFF])).hex().upper()
-
-
-def write_file(path, lines):
-    with open(path, "w", newline="") as f:
-        f.write("".join(line + "\r\n" for line in lines))
-    return path
-
-
-def few_packets_file(path):
-    """Three packets' worth inside the region (its first bytes, the middle, its last ones),
-    a record below it and one above it."""
-    return write_file(path, [
-        record(0, 0x0000, range(8)),                   # below: byte address 0
-        record(0, 0x4000, range(0x10, 0x20)),
-        record(0, 0x9000, range(0x40, 0x48)),
-        record(4, 0, [0x00, 0x02]),
-        record(0, 0x7FF0, range(0x80, 0x90)),          # up to byte address 0x27FFF
-        record(4, 0, [0x00, 0x03]),
-        record(0, 0x0000, range(4)),                   # above: byte address 0x30000
-        ":00000001FF"])
-
-
-class Run:
-    """One command inside tools/with-emulated-device, its output apart from its errors."""
-
-    def __init__(self, args, work, name, options, command, timeout=120):
-        self.frames_path = os.path.join(work, name + ".frames")
-        self.flash_path = os.path.join(work, name + ".flash")
-        self.debug_path = os.path.join(work, name + ".debug")
-        self.command = [args.tool, "--node-binary", args.node_binary, "--frames-out", self.frames_path,
-                        "--flash-out", self.flash_path, "--debug-log", self.debug_path] + options + [
-                        "--"] + command
-        self.env = dict(os.environ)
-        if args.lib_dir:
-            self.env["LD_LIBRARY_PATH"] = args.lib_dir
-        self.timeout = timeout
-
-    def run(self):
-        done = subprocess.run(self.command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=self.timeout, text=True, preexec_fn=as_at_a_terminal)
-        self.exit_code, self.out, self.err = done.returncode, done.stdout, done.stderr
-        return self
-
-    def on_terminal(self, answer):
-        """Through a pseudo-terminal, answering the confirmation with `answer`."""
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                as_at_a_terminal()
-                os.execvpe(self.command[0], self.command, self.env)
-            finally:
-                os._exit(127)
-        output, answered = b"", False
-        deadline = time.monotonic() + self.timeout
-        try:
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([fd], [], [], 1)
-                if not ready:
-                    continue
-                try:
-                    data = os.read(fd, 4096)
-                except OSError:
-                    data = b""
-                if not data:
-                    break
-                output += data
-                if not answered and b"[y/N] " in output:
-                    os.write(fd, answer.encode())
-                    answered = True
-            else:
-                os.kill(pid, signal.SIGKILL)
-                raise Failure("no end within %d s" % self.timeout)
-        finally:
-            _, status = os.waitpid(pid, 0)
-            os.close(fd)
-        self.exit_code = os.waitstatus_to_exitcode(status)
-        self.out, self.err = output.decode(errors="replace"), ""
-        return self
-
-    def json(self):
-        try:
-            return json.loads(self.out)
-        except ValueError:
-            raise Failure("not one JSON document:\n%s\n%s" % (self.out, self.err))
-
-    def frames(self):
-        return read_frames(self.frames_path) if os.path.exists(self.frames_path) else []
-
-    def tilo_frames(self):
-        return [f for f in self.frames() if f[1][1] == TILO_FRAME]
-
-    def queries(self):
-        return [f for f in self.frames() if f[1][1] == TARGET_QUERY]
-
-    def flash(self):
-        return open(self.flash_path, "rb").read()
-
-    def debug_lines(self):
-        return open(self.debug_path).read().splitlines() if os.path.exists(self.debug_path) else []
-
-
-def expect_code(run, code):
-    check(run.exit_code == code, "exit code %d, not %d\n%s\n%s" % (run.exit_code, code, run.out, run.err))
-
-
-def packets_of(run):
-    return [f for f in run.tilo_frames() if f[1][6] == PROGRAM_PACKET]
+from vexo_bench_cases import (choice_by_serial_and_port, production_line,  # noqa: E402
+                              several_units_at_once, two_bridges_and_a_choice)
+from vexo_runs import (PROGRAM_PACKET, TARGET_QUERY, TILO_FRAME, Run, expect_code,  # noqa: E402,F401
+                       few_packets_file, flash_of, packets_of, program_pid, record, wait_for_log,
+                       write_file)
 
 
 def list_beside_others_and_a_second_bridge(args, work):
@@ -279,19 +168,6 @@ def monitor_follows_replug_until_ctrl_c(args, work):
     check(all(a["bytes"].startswith("cc0001000000") for a in answers), "target information %r" % answers)
 
 
-def program_pid(parent, name):
-    """The process called `name` whose parent is `parent`, while it runs."""
-    for entry in os.listdir("/proc"):
-        try:
-            stat = open("/proc/%s/stat" % entry).read()
-        except OSError:
-            continue
-        comm, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
-        if comm == name and int(rest[1]) == parent:
-            return int(entry)
-    return None
-
-
 def flash_from_a_pipe_with_standard_error_closed_and_sigterm(args, work):
     """The file through a pipe (read once: the check and the load share its bytes), standard
     error closed, no /dev/log, and SIGTERM 3 s in: the run completes, nothing but Tilo frames
@@ -322,105 +198,6 @@ def flash_from_a_pipe_with_standard_error_closed_and_sigterm(args, work):
     check(doc["exitCode"] == 128 + signal.SIGTERM and doc["endedBy"] == "SIGTERM", "document %r" % doc)
     check(all(f[1][1] in (TARGET_QUERY, TILO_FRAME) for f in run.frames()), "only the bridge's own reports")
     check(len(packets_of(run)) == 3 and run.flash() == expected_image(hex_path), "the unit holds the image")
-
-
-def two_bridges_and_a_choice(args, work):
-    """With two bridges, a command that acts on one asks which, and sends nothing; --path
-    chooses; a standard output that takes nothing is an error."""
-    options = ["--second-bridge", ""]
-    hex_path = few_packets_file(os.path.join(work, "two.hex"))
-    refused = Run(args, work, "two-refused", options, [args.vexo, "--json", "flash", "--yes", hex_path]).run()
-    expect_code(refused, 10)
-    doc = refused.json()
-    check(doc["result"] == "several-bridges" and [c["path"] for c in doc["candidates"]] ==
-          ["/dev/hidraw2", "/dev/hidraw4"], "document %r" % doc)
-    check(refused.frames() == [], "nothing was sent")
-    chosen = Run(args, work, "two-chosen", options, [args.vexo, "--path", "/dev/hidraw4", "--json", "info"]).run()
-    expect_code(chosen, 0)
-    check(chosen.json()["bridge"]["path"] == "/dev/hidraw4", "info %r" % chosen.json())
-    check(chosen.frames() == [], "the first bridge was not asked")
-    for command in (["list"], ["--help"]):
-        full = Run(args, work, "full", [], ["/bin/sh", "-c", 'exec "$0" "$@" >/dev/full', args.vexo] + command).run()
-        expect_code(full, 1)
-        check("vexo: cannot write to standard output: No space left on device" in full.err, full.err)
-
-
-def flash_of(run, bridge):
-    """The flash of bridge `bridge` (from 1) after the run."""
-    return open(run.flash_path + ("" if bridge == 1 else ".%d" % bridge), "rb").read()
-
-
-def several_units_at_once(args, work):
-    """flash --all: two and then four bridges flashed at once, each unit's flash equal to the
-    image; then three, of which the second vanishes mid-run and the others complete."""
-    hex_path = few_packets_file(os.path.join(work, "units.hex"))
-    image = expected_image(hex_path)
-    for count in (2, 4):
-        run = Run(args, work, "all%d" % count, ["--bridges", str(count)],
-                  [args.vexo, "--json", "flash", "--all", "--yes", hex_path]).run()
-        expect_code(run, 0)
-        units = run.json()["units"]
-        check([u["serial"] for u in units] == ["VX%04d" % k for k in range(1, count + 1)], "units %r" % units)
-        check(all(u["outcome"] == "completed" for u in units), "every unit completed: %r" % units)
-        check(all(flash_of(run, k) == image for k in range(1, count + 1)), "each unit's flash holds the image")
-        check(max(u["seconds"] for u in units) < 15, "at once, not one after another: %r" % units)
-    run = Run(args, work, "all3", ["--bridges", "3", "--bridge", "2", "--vanish-after-frames 3"],
-              [args.vexo, "--json", "flash", "--all", "--yes", hex_path]).run()
-    expect_code(run, 8)
-    units = run.json()["units"]
-    check([u["outcome"] for u in units] == ["completed", "failed", "completed"], "outcomes %r" % units)
-    check(units[1]["run"]["cause"] == "bridge-gone", "the second one went: %r" % units[1])
-    check(flash_of(run, 1) == image and flash_of(run, 3) == image, "the other two hold the image")
-
-
-def choice_by_serial_and_port(args, work):
-    options = ["--bridges", "2"]
-    for choice, path in ((["--serial", "VX0002"], "/dev/hidraw4"), (["--port", "1-2"], "/dev/hidraw2")):
-        run = Run(args, work, "choice", options, [args.vexo, "--json", "info"] + choice).run()
-        expect_code(run, 0)
-        bridge = run.json()["bridge"]
-        check(bridge["path"] == path and bridge["serial"] in ("VX0001", "VX0002"), "%r: %r" % (choice, bridge))
-    listed = Run(args, work, "choice-list", options, [args.vexo, "list"]).run()
-    expect_code(listed, 0)
-    check("1-3   VX0002" in listed.out, "list shows port and serial:\n" + listed.out)
-
-
-def production_line(args, work):
-    """flash --each with the log: no bridge at first, then one is plugged in, then another; each
-    is flashed once as it arrives, and the log has a line for each."""
-    hex_path = few_packets_file(os.path.join(work, "line.hex"))
-    control = os.path.join(work, "line.control")
-    log = os.path.join(work, "line.jsonl")
-    os.mkfifo(control)
-    run = Run(args, work, "line", ["--bridges", "2", "--start-unplugged", "--plug-control", control],
-              [args.vexo, "--json", "flash", "--each", "--count", "2", "--log", log, hex_path], timeout=90)
-    process = subprocess.Popen(run.command, env=run.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True, preexec_fn=as_at_a_terminal)
-    deadline = time.monotonic() + 60
-    try:
-        send_plug_request(control, "plug 1", deadline)
-        wait_for_log(log, 1, deadline)
-        send_plug_request(control, "plug 2", deadline)
-        run.out, run.err = process.communicate(timeout=60)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
-    run.exit_code = process.returncode
-    expect_code(run, 0)
-    lines = [json.loads(line) for line in open(log)]
-    check([(l["serial"], l["port"], l["outcome"]) for l in lines] == [("VX0001", "1-2", "completed"),
-                                                                       ("VX0002", "1-3", "completed")],
-          "log lines %r" % lines)
-    check(all(len(l["image"]["sha256"]) == 64 and l["image"]["file"] == hex_path for l in lines), "images %r" % lines)
-    check(flash_of(run, 1) == expected_image(hex_path) and flash_of(run, 2) == expected_image(hex_path),
-          "both units hold the image")
-
-
-def wait_for_log(path, count, deadline):
-    while not os.path.exists(path) or len(open(path).read().splitlines()) < count:
-        check(time.monotonic() < deadline, "the log never reached %d lines" % count)
-        time.sleep(0.2)
 
 
 CASES = [("list beside other HID devices and a second bridge", list_beside_others_and_a_second_bridge),
