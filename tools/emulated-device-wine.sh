@@ -18,6 +18,8 @@ wine_environment() {
   export WINEPREFIX=$1
   export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
   unset DISPLAY WAYLAND_DISPLAY
+  # A session asked to show its windows (--wine-display) gets its X display back.
+  [ -z "${wine_display:-}" ] || export DISPLAY=$wine_display
   # libudev (winebus reads the device tree through it) refuses a device folder that is not on a
   # sysfs mount, and the emulated tree is on a tmpfs.
   export SYSTEMD_DEVICE_VERIFY_SYSFS=0
@@ -64,6 +66,42 @@ wine_session_start() {
   wine_environment "$wine_session_prefix"
   WINEDEBUG=-all wineserver --persistent </dev/null >"$folder/session.log" 2>&1
   WINEDEBUG=-all "${wine_arch_cmd[@]}" wineboot </dev/null >>"$folder/session.log" 2>&1
+}
+
+# The probe that waits for Wine to present the bridges (wine-bridge-wait/wait_for_hid.c), built
+# with mingw-w64 beside the emulated node on first use and again when its source changes; made
+# under another name and then renamed, so that parallel runs never start a half-written one.
+wine_probe=""
+wine_probe_build() {
+  local source="$here/wine-bridge-wait/wait_for_hid.c" compiler
+  wine_probe="$(dirname "$node_binary")/wine-bridge-wait.exe"
+  [ "$wine_probe" -nt "$source" ] && return 0
+  for compiler in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc i686-w64-mingw32-gcc-posix \
+                  i686-w64-mingw32-gcc ""; do
+    [ -z "$compiler" ] || ! command -v "$compiler" >/dev/null || break
+  done
+  if [ -z "$compiler" ]; then
+    echo "with-emulated-device: --wine needs mingw-w64's gcc to build its probe of Wine's HID devices" \
+         "(Debian's gcc-mingw-w64-x86-64-posix)" >&2
+    return 1
+  fi
+  "$compiler" -std=c11 -O2 -Wall -Wextra -Wpedantic -Werror -static -o "$wine_probe.$$" "$source" \
+    -lsetupapi && mv -f "$wine_probe.$$" "$wine_probe"
+}
+
+# Waits until the session presents COUNT bridges as a program finds them, at most SECONDS:
+# started at once, the program could look while Wine's HID bus is still bringing the bridge up.
+wine_await_bridges() {
+  local count=$1 seconds=$2 status=0
+  [ "$count" -gt 0 ] || return 0
+  WINEDEBUG=-all "${wine_arch_cmd[@]}" wine "$wine_probe" 'VID_04D8&PID_F1C5' "$count" \
+    "$((seconds * 1000))" </dev/null >/dev/null || status=$?
+  case $status in
+    0) return 0 ;;
+    1) echo "with-emulated-device: Wine did not present the bridge within $seconds s; the program was not started" >&2 ;;
+    *) echo "with-emulated-device: the probe of Wine's HID devices did not run (status $status)" >&2 ;;
+  esac
+  return 1
 }
 
 # Ends every process of the session and leaves its prefix.

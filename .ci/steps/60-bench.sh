@@ -15,3 +15,6 @@ cmake --build "$dir" -j "$jobs"
 "$dir/bench/hex-memory/hex_memory_bench" --megabytes 5 --runs 1
 # A host blocked on the library loop's descriptor beside a plain timerfd, briefly.
 "$dir/bench/loop-wakeups/loop_wakeups_bench" --seconds=0.5 --rounds=1
+# The Linux backend beside plain calls, with the walks for the bridge on trees of 1, 16 and 256
+# HID devices, briefly.
+"$dir/bench/linux/linux_backend_bench" --rounds=2

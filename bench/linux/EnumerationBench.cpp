@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Measures.h"
+#include "PlainSysfs.h"
 #include "Platform.h"
 #include "Samples.h"
 #include "linux/HidrawEnumerator.h"
@@ -27,53 +28,7 @@ namespace {
 
 using VexoLib::platform::HidInterface;
 
-// open, read, close; the text, or nothing.
-std::optional<std::string> ReadSmall(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::array<char, 4096> text{};
-  const ssize_t n = ::read(fd, text.data(), text.size());
-  ::close(fd);
-  if (n < 0) return std::nullopt;
-  return std::string(text.data(), static_cast<std::size_t>(n));
-}
-
-std::optional<std::string> Value(const std::string& uevent, const char* key) {
-  const std::string prefix = std::string(key) + "=";
-  for (std::size_t at = 0; at < uevent.size();) {
-    std::size_t end = uevent.find('\n', at);
-    if (end == std::string::npos) end = uevent.size();
-    if (uevent.compare(at, prefix.size(), prefix) == 0) {
-      return uevent.substr(at + prefix.size(), end - at - prefix.size());
-    }
-    at = end + 1;
-  }
-  return std::nullopt;
-}
-
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-std::string Resolve(std::string base, const std::string& target) {
-  std::size_t at = 0;
-  while (at < target.size()) {
-    std::size_t end = target.find('/', at);
-    if (end == std::string::npos) end = target.size();
-    const std::string part = target.substr(at, end - at);
-    if (part == "..") {
-      base = Parent(base);
-    } else if (!part.empty() && part != ".") {
-      base += "/" + part;
-    }
-    at = end + 1;
-  }
-  return base;
-}
-
-std::string Hex(unsigned value, int digits) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%0*X", digits, value);
-  return text.data();
-}
+using namespace plain;
 
 std::vector<HidInterface> PlainWalk(const std::string& sys) {
   const std::string classDir = sys + "/class/hidraw";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vexo_bench {
 
@@ -18,5 +19,8 @@ bool RoundTripsOnSocketPair(const Settings& settings);
 bool RoundTripsOnNode(const std::string& node, const Settings& settings);
 // EnumerateHidInterfaces' walk of the sysfs tree at `sysRoot` against a plain walk of it.
 bool Enumerations(const std::string& sysRoot, const Settings& settings);
+// The walk that looks for the bridge against a plain one, on trees of its own of `sizes` HID
+// devices each.
+bool BridgeWalks(const std::vector<int>& sizes, const Settings& settings);
 
 }  // namespace vexo_bench

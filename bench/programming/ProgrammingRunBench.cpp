@@ -1,64 +1,126 @@
-// Programs the embedded image on the simulated platform's real clock and reports how much
-// the run takes beyond its own pauses, per exchange, and how much CPU
-// time the whole process spends meanwhile. The run waits, it never spins: the CPU figure
-// stays small however long the pauses are.
+// The programming run through the real backend and the platform's real clock, against a device
+// node that answers at once (the emulated bridge): how much longer the run takes than its own
+// pauses, per exchange, side by side with the plain loop (PlainUpdate.h) that makes the same
+// exchanges with the same pauses; and the CPU time of the whole process during the run. The
+// order of the two changes from round to round.
 //
-//   programming_run_bench [--scale S]   S: real milliseconds per simulated one (default 1)
+//   tools/with-emulated-device --debug-log /dev/null -- programming_run_bench --node=/dev/hidraw2 [--rounds=N]
+//
+// Init and the load are not timed; the plain loop's time includes its two opens.
+#include <syslog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "ProcessCpu.h"
-#include "DeviceState.h"
 #include "HexCode.h"
-#include "SimWorld.h"
-#include "TiloUnit.h"
-#include "VexoBridge.h"
+#include "PlainUpdate.h"
+#include "ProcessCpu.h"
+#include "vexolib/HexFileCheck.h"
 #include "vexolib/VexoDevice.h"
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The exchanges the run makes with the embedded image: the update request, the erase, every
+// packet, a program-complete before each packet that follows blank positions, and the closing
+// program-complete; and its pauses: 5 s after each of the first two, 50 ms after every other.
+struct Plan {
+  std::size_t exchanges = 0;
+  double pausesMs = 0;
+};
+
+Plan PlanOfTheImage() {
+  std::ostringstream text;
+  for (const std::string& line : HexCode::Lines) text << line << '\n';
+  std::istringstream in(text.str());
+  const VexoLib::HexFileCheck check = VexoLib::CheckTiloHEXFile(in);
+  std::size_t sent = 1;  // the closing program-complete
+  bool pending = false;
+  for (const bool packet : check.packetAt) {
+    if (!packet) {
+      pending = true;
+      continue;
+    }
+    sent += pending ? 2 : 1;
+    pending = false;
+  }
+  return {2 + sent, 10000.0 + 50.0 * static_cast<double>(sent)};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Print(const char* what, std::vector<double> beyond) {
+  std::sort(beyond.begin(), beyond.end());
+  std::printf("  %-28s beyond the pauses, per exchange: min %.3f  median %.3f  max %.3f ms\n", what,
+              beyond.front(), Median(beyond), beyond.back());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  double scale = 1.0;
-  if (argc == 3 && std::string(argv[1]) == "--scale") scale = std::strtod(argv[2], nullptr);
-  if (!(scale > 0) || (argc != 1 && argc != 3)) {
-    std::fprintf(stderr, "usage: %s [--scale S]\n", argv[0]);
+  std::string node;
+  int rounds = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--node=", 0) == 0) node = arg.substr(7);
+    if (arg.rfind("--rounds=", 0) == 0) rounds = std::atoi(arg.c_str() + 9);
+  }
+  if (node.empty() || rounds < 1) {
+    std::fprintf(stderr, "usage: %s --node=PATH [--rounds=N]\n", argv[0]);
     return 2;
   }
+  openlog("programming_run_bench", 0, LOG_USER);
+  const Plan plan = PlanOfTheImage();
+  const auto image = UpdateCpu::PlainImage();
+  const auto perExchange = [&](double wallMs) {
+    return (wallMs - plan.pausesMs) / static_cast<double>(plan.exchanges);
+  };
 
-  using namespace VexoLib;
-  sim::World world(sim::ClockMode::Real, scale);
-  auto vexo = std::make_shared<emulator::VexoBridge>();
-  world.PlugVexo(vexo);
-
-  VexoDevice device;
-  if (!device.Init(kVexoDeviceId, nullptr) || !device.OpenTiloHEXFile(HexCode::Lines)) {
-    std::fprintf(stderr, "the emulated device did not attach\n");
-    return 1;
+  std::vector<double> library;
+  std::vector<double> plain;
+  std::vector<double> cpu;
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (round % 2 == 0)) {
+        VexoLib::VexoDevice device;
+        if (!device.Init("Vid_04d8&Pid_f1c5", nullptr) || !device.OpenTiloHEXFile(HexCode::Lines)) {
+          std::fprintf(stderr, "no bridge at %s took the image\n", node.c_str());
+          return 1;
+        }
+        const double cpuBefore = VexoBench::ProcessCpuSeconds();
+        const auto start = Clock::now();
+        const std::int32_t result = device.TiloProgram(true);
+        const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        cpu.push_back(VexoBench::ProcessCpuSeconds() - cpuBefore);
+        device.Final();
+        if (result != 0) {
+          std::fprintf(stderr, "the run failed (%d)\n", result);
+          return 1;
+        }
+        library.push_back(perExchange(wallMs));
+      } else {
+        const auto start = Clock::now();
+        if (!UpdateCpu::PlainUpdate(node, image)) {
+          std::fprintf(stderr, "the plain loop failed\n");
+          return 1;
+        }
+        plain.push_back(perExchange(std::chrono::duration<double, std::milli>(Clock::now() - start).count()));
+      }
+    }
   }
-
-  const double cpuBefore = VexoBench::ProcessCpuSeconds();
-  const auto wallBefore = std::chrono::steady_clock::now();
-  const std::int32_t result = device.TiloProgram(true);
-  const auto wallAfter = std::chrono::steady_clock::now();
-  const double cpuAfter = VexoBench::ProcessCpuSeconds();
-
-  const auto& frames = vexo->Unit().Frames();
-  const std::size_t exchanges = frames.size();
-  // 5 s after the update request and after the erase, 50 ms after every other command.
-  const double pausesMs = (10000.0 + 50.0 * static_cast<double>(exchanges - 2)) * scale;
-  const double wallMs = std::chrono::duration<double, std::milli>(wallAfter - wallBefore).count();
-  const double beyondPerExchangeMs = (wallMs - pausesMs) / static_cast<double>(exchanges);
-  const double cpuS = cpuAfter - cpuBefore;
-  const bool flashOk = device.Final() && result == 0 && vexo->Unit().PacketsProgrammed() == 725;
-
-  std::printf("programming run, real clock x%g, emulated unit answering at once\n", scale);
-  std::printf("  result                      %d (%s)\n", result, flashOk ? "725 packets programmed" : "FAILED");
-  std::printf("  exchanges                   %zu\n", exchanges);
-  std::printf("  wall time                   %.1f ms\n", wallMs);
-  std::printf("  the run's own pauses        %.1f ms\n", pausesMs);
-  std::printf("  beyond pauses, per exchange %.3f ms   (target: at most 1 ms)\n", beyondPerExchangeMs);
-  std::printf("  CPU time, whole process     %.3f s    (target: under 0.2 s)\n", cpuS);
-  return flashOk ? 0 : 1;
+  std::printf("programming run through the real backend, %zu exchanges, %.1f s of pauses, %d rounds\n",
+              plan.exchanges, plan.pausesMs / 1000, rounds);
+  Print("library (TiloProgram)", library);
+  Print("plain write/read loop", plain);
+  std::printf("  CPU time of the process during the run: median %.3f s\n", Median(cpu));
+  return 0;
 }

@@ -60,6 +60,19 @@ struct HidInterface {
 // another std::exception) only when the system's enumeration cannot be used at all.
 std::vector<HidInterface> EnumerateHidInterfaces();
 
+// What a caller looks for among the interfaces, so that a backend can spare the reads that only
+// the others would need (on Linux the USB devices above every HID device of the machine).
+struct HidWanted {
+  // Interfaces whose first hardware ID can contain this text, compared without regard to case
+  // (ASCII); empty: any.
+  std::string id;
+  // The interface at this path alone; empty: any.
+  std::string path;
+};
+// As EnumerateHidInterfaces, in the same order, but the backend may leave out any interface
+// that is certainly not wanted. The caller still tests each one it gets.
+std::vector<HidInterface> EnumerateHidInterfaces(const HidWanted& wanted);
+
 // Where an interface's device is plugged and its serial number, as far as the system can tell
 // (empty otherwise): on Linux the USB port path as sysfs names the USB device ("1-4.2") and its
 // USB serial string; on Windows the device's location and its HID serial string. It may look at

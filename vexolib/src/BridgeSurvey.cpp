@@ -60,7 +60,7 @@ void Examine(BridgeInfo& bridge) {
 std::vector<BridgeInfo> FindBridges(const std::string& id) {
   const std::string wanted = LowerInvariant(id);
   std::vector<BridgeInfo> bridges;
-  for (const auto& iface : hid::Enumerate()) {
+  for (const auto& iface : hid::Enumerate({wanted, {}})) {
     if (!FirstHardwareIdContains(iface, wanted)) continue;
     BridgeInfo bridge;
     bridge.path = iface.path;
@@ -77,7 +77,7 @@ std::vector<BridgeInfo> FindBridges(const std::string& id) {
 BridgeInfo ExamineBridge(const std::string& path) {
   BridgeInfo bridge;
   bridge.path = path;
-  for (const auto& iface : hid::Enumerate()) {
+  for (const auto& iface : hid::Enumerate({{}, path})) {
     if (iface.path == path) {
       bridge.hardwareId = FirstId(iface);
       auto identity = hid::Describe(path);

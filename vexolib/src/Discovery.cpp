@@ -16,7 +16,7 @@ std::int32_t Search(State& d) {
   const std::string wanted = LowerInvariant(d.device_id);
   // Of several matching interfaces the first the system lists wins, unless InitAt chose one;
   // an empty identifier matches the first interface of all.
-  for (const auto& iface : hid::Enumerate()) {
+  for (const auto& iface : hid::Enumerate({wanted, d.chosen_path})) {
     if (!d.chosen_path.empty() && iface.path != d.chosen_path) continue;
     if (!FirstHardwareIdContains(iface, wanted)) continue;
     // A new record: a thread that still opens the one it replaces keeps that one.

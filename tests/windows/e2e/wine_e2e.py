@@ -17,6 +17,10 @@ then lost an answer: dlls/hidclass.sys/device.c's pdo_read looks at the handle's
 queues the read in two separate critical sections, while the device thread adds the report and
 looks for a pending read under another lock, so a report that lands between the two stays in the
 queue with the read waiting for one that never comes (PROGRAM DEVICE READ TIMEOUT).
+
+The tool starts each program only once Wine presents the bridge: with several Wine sessions
+started at once, a program now and then looked before Wine's HID bus had it (DEVICE NOT FOUND,
+nothing written). tests/windows/e2e/wine_soak.py runs many whole updates at once, by hand.
 """
 import argparse
 import json

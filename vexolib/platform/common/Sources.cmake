@@ -10,3 +10,8 @@ set(VEXO_THREAD_EVENT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ThreadEvent.cpp)
 # The interfaces this process's programming runs claim.
 set(VEXO_OWN_CLAIMS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/OwnClaims.cpp
                             ${CMAKE_CURRENT_LIST_DIR}/OwnClaims.h)
+# The rule between a HID handle's transfers and its Cancel; with a lock of its own for the
+# backends that wait in the system.
+set(VEXO_TRANSFER_GATE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferGate.h
+                               ${CMAKE_CURRENT_LIST_DIR}/LockedTransferGate.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/LockedTransferGate.h)

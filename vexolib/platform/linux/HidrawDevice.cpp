@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <csignal>
 #include <ctime>
-#include <mutex>
+
+#include "../common/LockedTransferGate.h"
 
 namespace VexoLib::platform {
 
@@ -104,33 +104,6 @@ struct HidDevice::Impl {
   void Cancel();
 
  private:
-  // One transfer under way, from its start to its end; not started once cancelled.
-  class Transfer {
-   public:
-    explicit Transfer(Impl& device) : device_(device), started_(device.Begin()) {}
-    ~Transfer() {
-      if (!started_) return;
-      std::lock_guard lock(device_.mutex);
-      device_.inTransfer = false;
-      device_.ended.notify_all();
-    }
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-    [[nodiscard]] bool Started() const { return started_; }
-
-   private:
-    Impl& device_;
-    const bool started_;
-  };
-
-  // False once cancelled; otherwise a transfer is under way from now on.
-  bool Begin() {
-    std::lock_guard lock(mutex);
-    if (cancelled) return false;
-    inTransfer = true;
-    return true;
-  }
-
   Wake WaitFor(short events, const Deadline& deadline);
   template <class TryOnce>
   TransferResult RunTransfer(short events, std::uint32_t timeoutMs, TryOnce tryOnce);
@@ -138,23 +111,19 @@ struct HidDevice::Impl {
 
   const linux_backend::UniqueFd fd;
   const WriteKind writeKind;
-  std::mutex mutex;
-  std::condition_variable ended;
-  linux_backend::UniqueFd cancelFd;  // made under mutex, then kept
-  bool cancelled = false;            // under mutex
-  bool inTransfer = false;           // under mutex
+  LockedTransferGate gate;
+  linux_backend::UniqueFd cancelFd;  // made under the gate's lock, then kept
 };
 
 Wake HidDevice::Impl::WaitFor(short events, const Deadline& deadline) {
   int cancel = -1;
-  {
-    std::lock_guard lock(mutex);
-    if (cancelled) return Wake::Cancelled;
+  const bool open = gate.UnlessCancelled([&] {
     // Made for the first wait: a handle whose transfers never wait needs none.
     if (!cancelFd.Valid()) cancelFd = linux_backend::AboveStandardStreams(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!cancelFd.Valid()) return Wake::Refused;
     cancel = cancelFd.Get();
-  }
+  });
+  if (!open) return Wake::Cancelled;
+  if (cancel < 0) return Wake::Refused;
   std::array<pollfd, 2> fds{{{fd.Get(), events, 0}, {cancel, POLLIN, 0}}};
   for (;;) {
     const int n = ::poll(fds.data(), fds.size(), deadline.PollTimeout());
@@ -174,7 +143,7 @@ Wake HidDevice::Impl::WaitFor(short events, const Deadline& deadline) {
 // takes a report that came meanwhile. Reads and writes differ only in their try.
 template <class TryOnce>
 TransferResult HidDevice::Impl::RunTransfer(short events, std::uint32_t timeoutMs, TryOnce tryOnce) {
-  const Transfer transfer(*this);
+  const LockedTransferGate::Transfer transfer(gate);
   if (!transfer.Started()) return TransferResult::FailedAtOnce;
   const Deadline deadline(timeoutMs);
   bool waited = false;
@@ -242,17 +211,15 @@ TransferResult HidDevice::Impl::Write(const HidReport& report, std::uint32_t tim
 }
 
 void HidDevice::Impl::Cancel() {
-  std::unique_lock lock(mutex);
-  if (!cancelled) {
-    cancelled = true;
+  gate.Cancel([this] {
     // Wakes the wait under way, if there is one; never read back, so it would end any later
-    // wait at once too (though none starts once cancelled).
+    // wait at once too (though none starts once cancelled). A transfer that has not made its
+    // first wait yet finds the gate cancelled when it makes it.
     if (cancelFd.Valid()) {
       const std::uint64_t one = 1;
       [[maybe_unused]] const auto n = ::write(cancelFd.Get(), &one, sizeof one);
     }
-  }
-  ended.wait(lock, [this] { return !inTransfer; });
+  });
 }
 
 HidDevice::HidDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

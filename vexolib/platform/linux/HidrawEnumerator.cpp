@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "../Platform.h"
+#include "FirstIdMatch.h"
 #include "SysfsFiles.h"
 
 namespace VexoLib::platform {
@@ -116,39 +117,90 @@ HidrawEnumerator::HidrawEnumerator(const std::string& sysRoot, std::string devRo
   while (!devRoot_.empty() && devRoot_.back() == '/') devRoot_.pop_back();
 }
 
-std::vector<HidrawInterface> HidrawEnumerator::Enumerate() const {
-  std::vector<std::pair<std::uint64_t, std::string>> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(classDir_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    names.emplace_back(HidrawNumber(name), std::move(name));
-  }
-  std::sort(names.begin(), names.end());
+std::vector<HidrawInterface> HidrawEnumerator::Enumerate() const { return Enumerate(HidWanted{}); }
 
+std::vector<HidrawInterface> HidrawEnumerator::Enumerate(const HidWanted& wanted) const {
   std::vector<HidrawInterface> found;
-  found.reserve(names.size());
-  for (const auto& [number, name] : names) {
-    if (auto iface = Describe(name)) found.push_back(std::move(*iface));
+  if (!wanted.path.empty()) {
+    // The kernel names a node's class entry as the node: that entry is read, and the others
+    // only when it turns out to be another node.
+    const auto name = NodeName(wanted.path);
+    if (name) {
+      if (auto iface = Describe(*name, wanted)) {
+        found.push_back(std::move(*iface));
+        return found;
+      }
+    }
+  }
+  for (const auto& name : EntryNames()) {
+    if (auto iface = Describe(name, wanted)) found.push_back(std::move(*iface));
   }
   return found;
 }
 
-std::optional<HidrawInterface> HidrawEnumerator::Describe(const std::string& name) const {
-  const std::string entry = classDir_ + "/" + name;
+// The class folder's entries in the order of the hidraw number.
+std::vector<std::string> HidrawEnumerator::EntryNames() const {
+  std::vector<std::pair<std::uint64_t, std::string>> numbered;
+  std::error_code ec;
+  for (fs::directory_iterator it(classDir_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    numbered.emplace_back(HidrawNumber(name), std::move(name));
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> names;
+  names.reserve(numbered.size());
+  for (auto& [number, name] : numbered) names.push_back(std::move(name));
+  return names;
+}
+
+// The class entry that a node at `path` would have: its name below the device root, when that
+// is one plain name.
+std::optional<std::string> HidrawEnumerator::NodeName(const std::string& path) const {
+  if (path.size() <= devRoot_.size() + 1 || path.compare(0, devRoot_.size(), devRoot_) != 0 ||
+      path[devRoot_.size()] != '/') {
+    return std::nullopt;
+  }
+  std::string name = path.substr(devRoot_.size() + 1);
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+// The node's path from its uevent, or nothing for an entry without a usable DEVNAME.
+std::optional<std::string> HidrawEnumerator::NodePath(const std::string& entry) const {
   const auto nodeUevent = ReadAttribute(entry + "/uevent");
   if (!nodeUevent) return std::nullopt;
+  const auto devName = UeventValue(*nodeUevent, "DEVNAME");
+  if (!devName || !SafeDevName(*devName)) return std::nullopt;
+  return devRoot_ + "/" + *devName;
+}
+
+// The wanted interface's facts. The HID device's uevent comes first when an ID is looked for,
+// the node's when a path is: whichever tells first that the entry is not wanted spares the
+// reads after it, and the USB device above is read only for a candidate.
+std::optional<HidrawInterface> HidrawEnumerator::Describe(const std::string& name, const HidWanted& wanted) const {
+  const std::string entry = classDir_ + "/" + name;
+  std::optional<std::string> path;
+  if (!wanted.path.empty()) {
+    path = NodePath(entry);
+    if (!path || *path != wanted.path) return std::nullopt;
+  }
   const auto hidUevent = ReadAttribute(entry + "/device/uevent");
   if (!hidUevent) return std::nullopt;
-  auto devName = UeventValue(*nodeUevent, "DEVNAME");
   const auto hidIdText = UeventValue(*hidUevent, "HID_ID");
-  if (!devName || !SafeDevName(*devName) || !hidIdText) return std::nullopt;
+  if (!hidIdText) return std::nullopt;
   const auto hidId = ParseHidId(*hidIdText);
   if (!hidId) return std::nullopt;
+  const std::string base = "HID\\VID_" + Hex(hidId->vendor, 4) + "&PID_" + Hex(hidId->product, 4);
+  if (!FirstIdCanContain(base, wanted.id)) return std::nullopt;
+  if (!path) path = NodePath(entry);
+  if (!path) return std::nullopt;
 
   HidrawInterface iface;
   iface.name = name;
-  iface.path = devRoot_ + "/" + *devName;
-  iface.hardwareIds = HardwareIds(HidDeviceFolder(entry), hidId->vendor, hidId->product);
+  iface.path = std::move(*path);
+  iface.hardwareIds = HardwareIds(HidDeviceFolder(entry), base);
+  // With its whole first ID known, a candidate that does not match is certain not to be wanted.
+  if (!FirstIdContains(iface.hardwareIds.front(), wanted.id)) return std::nullopt;
   return iface;
 }
 
@@ -170,32 +222,33 @@ std::optional<std::string> HidrawEnumerator::UsbDeviceFolder(const std::string& 
 }
 
 HidIdentity HidrawEnumerator::Identity(const std::string& path) const {
-  std::error_code ec;
-  for (fs::directory_iterator it(classDir_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().string();
-    const auto uevent = ReadAttribute(entry + "/uevent");
-    const auto devName = uevent ? UeventValue(*uevent, "DEVNAME") : std::nullopt;
-    if (!devName || !SafeDevName(*devName) || devRoot_ + "/" + *devName != path) continue;
-    const auto hidDevice = HidDeviceFolder(entry);
-    const auto usb = hidDevice ? UsbDeviceFolder(*hidDevice) : std::nullopt;
-    if (!usb) return {};
-    HidIdentity identity;
-    identity.location = usb->substr(usb->rfind('/') + 1);
-    if (auto serial = ReadAttribute(*usb + "/serial")) {
-      while (!serial->empty() && (serial->back() == '\n' || serial->back() == ' ')) serial->pop_back();
-      identity.serialNumber = std::move(*serial);
-    }
-    return identity;
+  std::optional<std::string> entry;
+  if (const auto name = NodeName(path); name && NodePath(classDir_ + "/" + *name) == path) {
+    entry = classDir_ + "/" + *name;
   }
-  return {};
+  if (!entry) {
+    std::error_code ec;
+    for (fs::directory_iterator it(classDir_, ec), end; !entry && !ec && it != end; it.increment(ec)) {
+      if (NodePath(it->path().string()) == path) entry = it->path().string();
+    }
+  }
+  if (!entry) return {};
+  const auto hidDevice = HidDeviceFolder(*entry);
+  const auto usb = hidDevice ? UsbDeviceFolder(*hidDevice) : std::nullopt;
+  if (!usb) return {};
+  HidIdentity identity;
+  identity.location = usb->substr(usb->rfind('/') + 1);
+  if (auto serial = ReadAttribute(*usb + "/serial")) {
+    while (!serial->empty() && (serial->back() == '\n' || serial->back() == ' ')) serial->pop_back();
+    identity.serialNumber = std::move(*serial);
+  }
+  return identity;
 }
 
 // As the Windows HID class builds them: with the USB device's revision when the HID device sits
 // on USB, and with the interface number when that USB device has several interfaces.
 std::vector<std::string> HidrawEnumerator::HardwareIds(const std::optional<std::string>& hidDevice,
-                                                       std::uint32_t vendor,
-                                                       std::uint32_t product) const {
-  const std::string base = "HID\\VID_" + Hex(vendor, 4) + "&PID_" + Hex(product, 4);
+                                                       const std::string& base) const {
   if (!hidDevice) return {base, "HID_DEVICE"};
 
   std::optional<std::uint32_t> interfaceNumber;
@@ -225,8 +278,10 @@ HidIdentity DescribeHidInterface(const std::string& path) {
   return linux_backend::HidrawEnumerator("/sys", "/dev").Identity(path);
 }
 
-std::vector<HidInterface> EnumerateHidInterfaces() {
-  auto found = linux_backend::HidrawEnumerator("/sys", "/dev").Enumerate();
+std::vector<HidInterface> EnumerateHidInterfaces() { return EnumerateHidInterfaces(HidWanted{}); }
+
+std::vector<HidInterface> EnumerateHidInterfaces(const HidWanted& wanted) {
+  auto found = linux_backend::HidrawEnumerator("/sys", "/dev").Enumerate(wanted);
   std::vector<HidInterface> interfaces;
   interfaces.reserve(found.size());
   for (auto& iface : found) {

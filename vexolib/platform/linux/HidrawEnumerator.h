@@ -27,16 +27,22 @@ class HidrawEnumerator {
   // A snapshot of what is there now. Entries without a usable HID_ID or DEVNAME are left out:
   // nothing could match them or open them.
   [[nodiscard]] std::vector<HidrawInterface> Enumerate() const;
+  // The same, without the entries that are certainly not `wanted` (HidWanted in Platform.h):
+  // only the candidates have their USB devices read.
+  [[nodiscard]] std::vector<HidrawInterface> Enumerate(const HidWanted& wanted) const;
   // The USB device of the interface whose node is `path`: its folder's name, which is its port
   // path ("1-4.2"), and its serial string; empty where there is none (not on USB, not listed).
   [[nodiscard]] HidIdentity Identity(const std::string& path) const;
 
  private:
-  [[nodiscard]] std::optional<HidrawInterface> Describe(const std::string& name) const;
+  [[nodiscard]] std::vector<std::string> EntryNames() const;
+  [[nodiscard]] std::optional<std::string> NodeName(const std::string& path) const;
+  [[nodiscard]] std::optional<std::string> NodePath(const std::string& entry) const;
+  [[nodiscard]] std::optional<HidrawInterface> Describe(const std::string& name, const HidWanted& wanted) const;
   [[nodiscard]] std::optional<std::string> HidDeviceFolder(const std::string& entry) const;
+  // `base` is HID\VID_v&PID_p.
   [[nodiscard]] std::vector<std::string> HardwareIds(const std::optional<std::string>& hidDevice,
-                                                     std::uint32_t vendor,
-                                                     std::uint32_t product) const;
+                                                     const std::string& base) const;
   // The first folder above the HID device that is a USB device (it has idVendor and bcdDevice).
   [[nodiscard]] std::optional<std::string> UsbDeviceFolder(const std::string& hidDevice) const;
 

@@ -1,11 +1,13 @@
 # The Linux backend: sysfs enumeration, one hidraw descriptor per handle with poll() and an
-# eventfd to cancel, flock claims, inotify hot-plug, syslog, and the epoll descriptor of a
-# thread's loop. Compiled once, as an object library: VexoLib takes its objects, and the
-# backend's tests and benchmarks link it directly.
+# eventfd to cancel, flock claims, inotify hot-plug, syslog, events on futex words, and the
+# epoll descriptor of a thread's loop. Compiled once, as an object library: VexoLib takes its
+# objects, and the backend's tests and benchmarks link it directly.
 set(VEXO_LINUX_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(vexolib_linux OBJECT
   ${VEXO_LINUX_DIR}/ClaimLock.cpp
   ${VEXO_LINUX_DIR}/ClaimLock.h
+  ${VEXO_LINUX_DIR}/FirstIdMatch.cpp
+  ${VEXO_LINUX_DIR}/FirstIdMatch.h
   ${VEXO_LINUX_DIR}/HidChanges.cpp
   ${VEXO_LINUX_DIR}/HidChanges.h
   ${VEXO_LINUX_DIR}/HidClaim.cpp
@@ -25,9 +27,10 @@ add_library(vexolib_linux OBJECT
   ${VEXO_LINUX_DIR}/Threads.cpp
   ${VEXO_LINUX_DIR}/Time.cpp
   ${VEXO_LINUX_DIR}/UniqueFd.h
+  ${VEXO_LINUX_DIR}/FutexEvent.cpp
   ${VEXO_MESSAGE_LOOP_SOURCES}
-  ${VEXO_THREAD_EVENT_SOURCES}
-  ${VEXO_OWN_CLAIMS_SOURCES})
+  ${VEXO_OWN_CLAIMS_SOURCES}
+  ${VEXO_TRANSFER_GATE_SOURCES})
 target_include_directories(vexolib_linux PUBLIC ${VEXO_LINUX_DIR}/..)
 find_package(Threads REQUIRED)
 target_link_libraries(vexolib_linux PUBLIC Threads::Threads)

@@ -37,22 +37,25 @@ std::uint64_t Deadline(const sim::World::State& s, std::uint32_t ms) {
   return s.clock.DeadlineIn(ms, ms == kForever);
 }
 
-// Marks the one transfer of a handle as under way, and as ended again on every way out.
+// The one transfer of a handle, under way from here to every way out, unless the handle was
+// cancelled before: then it never began and fails at once.
 class InTransfer {
  public:
-  InTransfer(sim::World::State& s, sim::OpenDevice& device) : s_(s), device_(device) {
-    device_.inTransfer = true;
-  }
+  InTransfer(sim::World::State& s, sim::OpenDevice& device)
+      : s_(s), device_(device), started_(device.gate.Begin()) {}
   ~InTransfer() {
-    device_.inTransfer = false;
+    if (!started_) return;
+    device_.gate.End();
     s_.clock.Changed();
   }
   InTransfer(const InTransfer&) = delete;
   InTransfer& operator=(const InTransfer&) = delete;
+  [[nodiscard]] bool Started() const { return started_; }
 
  private:
   sim::World::State& s_;
   sim::OpenDevice& device_;
+  const bool started_;
 };
 
 }  // namespace
@@ -83,6 +86,9 @@ std::vector<HidInterface> EnumerateHidInterfaces() {
   }
   return found;
 }
+
+// The simulated devices cost nothing to list: every one is given, as the unfiltered list has it.
+std::vector<HidInterface> EnumerateHidInterfaces(const HidWanted& /*wanted*/) { return EnumerateHidInterfaces(); }
 
 HidIdentity DescribeHidInterface(const std::string& path) {
   auto& s = S();
@@ -135,16 +141,18 @@ TransferResult HidDevice::Write(const HidReport& report, std::uint32_t timeoutMs
   std::unique_lock lock(s.clock.Mutex());
   sim::OpenDevice& device = impl_->device;
   const auto iface = device.iface;
-  if (device.cancelled || device.canRead || !iface->present) return TransferResult::FailedAtOnce;
+  if (device.canRead || !iface->present) return TransferResult::FailedAtOnce;
   auto& bridge = *iface->spec.device;
   const emulator::Transport transport = bridge.transport;
   if (transport.writeError != 0) return TransferResult::FailedAtOnce;
 
   const InTransfer underWay(s, device);
+  if (!underWay.Started()) return TransferResult::FailedAtOnce;
   const std::uint64_t deadline = Deadline(s, timeoutMs);
   if (transport.writesNeverComplete) {
-    s.clock.WaitUntil(lock, deadline, [&] { return device.cancelled || !iface->present; });
-    return device.cancelled || !iface->present ? TransferResult::Ended : TransferResult::TimedOut;
+    s.clock.WaitUntil(lock, deadline, [&] { return device.gate.Cancelled() || !iface->present; });
+    return device.gate.Cancelled() || !iface->present ? TransferResult::Ended
+                                                      : TransferResult::TimedOut;
   }
 
   const auto answers = bridge.Handle(report);
@@ -171,9 +179,10 @@ TransferResult HidDevice::Write(const HidReport& report, std::uint32_t timeoutMs
     s.clock.Changed();
   });
   s.clock.WaitUntil(lock, deadline,
-                    [&] { return *completed || device.cancelled || !iface->present; });
+                    [&] { return *completed || device.gate.Cancelled() || !iface->present; });
   if (*completed) return TransferResult::Done;
-  return device.cancelled || !iface->present ? TransferResult::Ended : TransferResult::TimedOut;
+  return device.gate.Cancelled() || !iface->present ? TransferResult::Ended
+                                                    : TransferResult::TimedOut;
 }
 
 TransferResult HidDevice::Read(HidReport& report, std::uint32_t timeoutMs) {
@@ -181,12 +190,13 @@ TransferResult HidDevice::Read(HidReport& report, std::uint32_t timeoutMs) {
   std::unique_lock lock(s.clock.Mutex());
   sim::OpenDevice& device = impl_->device;
   const auto iface = device.iface;
-  if (device.cancelled || !device.canRead || !iface->present) return TransferResult::FailedAtOnce;
+  if (!device.canRead || !iface->present) return TransferResult::FailedAtOnce;
   if (iface->spec.device->transport.readError != 0) return TransferResult::FailedAtOnce;
 
   const InTransfer underWay(s, device);
+  if (!underWay.Started()) return TransferResult::FailedAtOnce;
   s.clock.WaitUntil(lock, Deadline(s, timeoutMs), [&] {
-    return !device.input.empty() || device.cancelled || !iface->present;
+    return !device.input.empty() || device.gate.Cancelled() || !iface->present;
   });
   if (!device.input.empty()) {
     report = device.input.front();
@@ -194,16 +204,17 @@ TransferResult HidDevice::Read(HidReport& report, std::uint32_t timeoutMs) {
     report[0] = 0;
     return TransferResult::Done;
   }
-  return device.cancelled || !iface->present ? TransferResult::Ended : TransferResult::TimedOut;
+  return device.gate.Cancelled() || !iface->present ? TransferResult::Ended
+                                                    : TransferResult::TimedOut;
 }
 
 void HidDevice::Cancel() {
   auto& s = S();
   std::unique_lock lock(s.clock.Mutex());
   sim::OpenDevice& device = impl_->device;
-  device.cancelled = true;
+  device.gate.Cancel();
   s.clock.Changed();
-  s.clock.WaitUntil(lock, sim::Scheduler::kForever, [&] { return !device.inTransfer; });
+  s.clock.WaitUntil(lock, sim::Scheduler::kForever, [&] { return !device.gate.UnderWay(); });
 }
 
 struct HidClaim::Impl {

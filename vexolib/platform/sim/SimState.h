@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../Platform.h"
+#include "../common/TransferGate.h"
 #include "SimWorld.h"
 
 namespace VexoLib::sim {
@@ -29,8 +30,7 @@ struct OpenDevice {
   bool canRead = false;
   bool withTimeouts = false;  // opened for transfers with a time-out
   std::deque<emulator::Report> input;  // reports queued for this handle alone
-  bool cancelled = false;
-  bool inTransfer = false;
+  platform::TransferGate gate;  // its one transfer and its cancel
   std::uint64_t writesUnderWay = 0;  // writes whose completion is still to come
 };
 

@@ -10,6 +10,7 @@ add_library(vexolib_sim STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SimWorld.h
   ${CMAKE_CURRENT_LIST_DIR}/TracePlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TracePlayer.h
+  ${CMAKE_CURRENT_LIST_DIR}/../common/TransferGate.h
   ${VEXO_MESSAGE_LOOP_SOURCES}
   $<TARGET_OBJECTS:vexolib_core>)
 target_include_directories(vexolib_sim PUBLIC ${CMAKE_CURRENT_LIST_DIR})

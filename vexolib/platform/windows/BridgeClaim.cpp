@@ -43,14 +43,14 @@ std::u16string ClaimName(const std::string& path) {
   return name;
 }
 
-BridgeClaim::BridgeClaim(const Kernel32Calls& k, HANDLE mutex, std::string path)
-    : k_(k), mutex_(mutex), path_(std::move(path)) {}
+BridgeClaim::BridgeClaim(const Kernel32Calls& k, UniqueHandle mutex, std::string path)
+    : k_(k), mutex_(std::move(mutex)), path_(std::move(path)) {}
 
 BridgeClaim::~BridgeClaim() {
   const std::lock_guard lock(ClaimsOfThisProcess());
-  if (mutex_ != nullptr) {
-    k_.ReleaseMutex(mutex_);
-    k_.CloseHandle(mutex_);
+  if (mutex_.Valid()) {
+    k_.ReleaseMutex(mutex_.Get());
+    mutex_.Reset();
   }
   own_claims::Remove(path_);
 }
@@ -59,34 +59,32 @@ BridgeClaimed ClaimBridge(const Kernel32Calls& k, const std::string& path) {
   const std::lock_guard lock(ClaimsOfThisProcess());
   if (own_claims::Holds(path)) {
     own_claims::Add(path);
-    return {std::make_unique<BridgeClaim>(k, nullptr, path), HidOpenError::None};
+    return {std::make_unique<BridgeClaim>(k, UniqueHandle(), path), HidOpenError::None};
   }
   const std::u16string name = ClaimName(path);
-  HANDLE mutex = k.CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) {
+  UniqueHandle mutex(k, k.CreateMutexW(nullptr, FALSE, name.c_str()));
+  if (!mutex.Valid()) {
     // Another user's claim is there, and its mutex is closed to this one.
     return {nullptr, k.GetLastError() == ERROR_ACCESS_DENIED ? HidOpenError::Busy
                                                                : HidOpenError::Failed};
   }
-  const DWORD wait = k.WaitForSingleObject(mutex, 0);
+  const DWORD wait = k.WaitForSingleObject(mutex.Get(), 0);
   // Abandoned: its holder ended without releasing it; it is ours now.
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-    k.CloseHandle(mutex);
     return {nullptr, wait == WAIT_TIMEOUT ? HidOpenError::Busy : HidOpenError::Failed};
   }
   own_claims::Add(path);
-  return {std::make_unique<BridgeClaim>(k, mutex, path), HidOpenError::None};
+  return {std::make_unique<BridgeClaim>(k, std::move(mutex), path), HidOpenError::None};
 }
 
 bool AnotherProcessClaims(const Kernel32Calls& k, const std::string& path) {
   const std::lock_guard lock(ClaimsOfThisProcess());
   if (own_claims::Holds(path)) return false;
   const std::u16string name = ClaimName(path);
-  HANDLE mutex = k.OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
-  if (mutex == nullptr) return k.GetLastError() == ERROR_ACCESS_DENIED;  // else: no claim
-  const DWORD wait = k.WaitForSingleObject(mutex, 0);
-  if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) k.ReleaseMutex(mutex);
-  k.CloseHandle(mutex);
+  const UniqueHandle mutex(k, k.OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+  if (!mutex.Valid()) return k.GetLastError() == ERROR_ACCESS_DENIED;  // else: no claim
+  const DWORD wait = k.WaitForSingleObject(mutex.Get(), 0);
+  if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) k.ReleaseMutex(mutex.Get());
   return wait == WAIT_TIMEOUT;
 }
 

@@ -8,6 +8,7 @@
 
 #include "../Platform.h"
 #include "SystemCalls.h"
+#include "UniqueHandle.h"
 
 namespace VexoLib::platform::win32 {
 
@@ -17,9 +18,9 @@ std::u16string ClaimName(const std::string& path);
 
 class BridgeClaim {
  public:
-  // `mutex` is held by the calling thread, or null for a claim that rides on one this process
+  // `mutex` is held by the calling thread, or none for a claim that rides on one this process
   // already holds.
-  BridgeClaim(const Kernel32Calls& k, HANDLE mutex, std::string path);
+  BridgeClaim(const Kernel32Calls& k, UniqueHandle mutex, std::string path);
   // Releases the mutex; on the thread that claimed it, which owns it.
   ~BridgeClaim();
   BridgeClaim(const BridgeClaim&) = delete;
@@ -27,7 +28,7 @@ class BridgeClaim {
 
  private:
   const Kernel32Calls& k_;
-  HANDLE mutex_;
+  UniqueHandle mutex_;
   std::string path_;
 };
 

@@ -15,6 +15,9 @@ std::vector<HidInterface> EnumerateHidInterfaces() {
   return win32::WalkHidInterfaces(win32::SetupApi());
 }
 
+// SetupAPI lists an interface's hardware IDs with the interface: there is nothing to spare.
+std::vector<HidInterface> EnumerateHidInterfaces(const HidWanted& /*wanted*/) { return EnumerateHidInterfaces(); }
+
 HidIdentity DescribeHidInterface(const std::string& path) {
   return win32::IdentifyHidInterface(win32::SetupApi(), win32::Kernel32(), win32::Hid(), path);
 }

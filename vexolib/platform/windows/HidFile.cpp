@@ -1,6 +1,7 @@
 #include "HidFile.h"
 
 #include <chrono>
+#include <utility>
 
 #include "BridgeClaim.h"
 #include "Utf16.h"
@@ -42,61 +43,42 @@ HidFileOpened OpenHidFile(const Kernel32Calls& k, const std::string& path, HidAc
   // one another. Only transfers with a time-out are overlapped; a test-open and the blocking
   // write handle are synchronous.
   const DWORD desiredAccess = access == HidAccess::Read ? GENERIC_READ : GENERIC_WRITE;
-  HANDLE handle = k.CreateFileW(wide.c_str(), desiredAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING,
-                                use == HidUse::Transfers ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+  UniqueHandle handle(k, k.CreateFileW(wide.c_str(), desiredAccess,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       use == HidUse::Transfers ? FILE_FLAG_OVERLAPPED : 0,
+                                       nullptr));
   const DWORD error = k.GetLastError();
-  const bool valid = handle != nullptr && handle != InvalidHandle();
-  if (error != ERROR_SUCCESS || !valid) {
-    if (valid) k.CloseHandle(handle);
+  if (error != ERROR_SUCCESS || !handle.Valid()) {
     return {nullptr, error != ERROR_SUCCESS ? OpenErrorOf(error) : HidOpenError::Failed};
   }
-  return {std::make_unique<HidFile>(k, handle, use), HidOpenError::None};
+  return {std::make_unique<HidFile>(k, std::move(handle), use), HidOpenError::None};
 }
 
-HidFile::HidFile(const Kernel32Calls& k, HANDLE handle, HidUse use)
-    : k_(k), handle_(handle), use_(use) {}
-
-HidFile::~HidFile() { k_.CloseHandle(handle_); }
-
-bool HidFile::Begin() {
-  const std::lock_guard lock(mutex_);
-  if (cancelled_) return false;
-  underWay_ = true;
-  return true;
-}
-
-void HidFile::End() {
-  {
-    const std::lock_guard lock(mutex_);
-    underWay_ = false;
-  }
-  ended_.notify_all();
-}
+HidFile::HidFile(const Kernel32Calls& k, UniqueHandle handle, HidUse use)
+    : k_(k), handle_(std::move(handle)), use_(use) {}
 
 TransferResult HidFile::Write(const HidReport& report, std::uint32_t timeoutMs) {
-  if (use_ == HidUse::Probe || !Begin()) return TransferResult::FailedAtOnce;
-  TransferResult result = TransferResult::FailedAtOnce;
+  if (use_ == HidUse::Probe) return TransferResult::FailedAtOnce;
+  const LockedTransferGate::Transfer transfer(gate_);
+  if (!transfer.Started()) return TransferResult::FailedAtOnce;
   if (use_ == HidUse::BlockingWrites) {
     DWORD written = 0;
-    if (k_.WriteFile(handle_, report.data(), kReportBytes, &written, nullptr) != FALSE) {
-      result = TransferResult::Done;
-    } else if (k_.GetLastError() == ERROR_OPERATION_ABORTED) {
-      result = TransferResult::Ended;
+    if (k_.WriteFile(handle_.Get(), report.data(), kReportBytes, &written, nullptr) != FALSE) {
+      return TransferResult::Done;
     }
-  } else {
-    HidReport buffer = report;  // one path for both directions, which takes a writable buffer
-    result = Overlapped(false, buffer.data(), timeoutMs);
+    return k_.GetLastError() == ERROR_OPERATION_ABORTED ? TransferResult::Ended
+                                                         : TransferResult::FailedAtOnce;
   }
-  End();
-  return result;
+  HidReport buffer = report;  // one path for both directions, which takes a writable buffer
+  return Overlapped(false, buffer.data(), timeoutMs);
 }
 
 TransferResult HidFile::Read(HidReport& report, std::uint32_t timeoutMs) {
-  if (use_ != HidUse::Transfers || !Begin()) return TransferResult::FailedAtOnce;
+  if (use_ != HidUse::Transfers) return TransferResult::FailedAtOnce;
+  const LockedTransferGate::Transfer transfer(gate_);
+  if (!transfer.Started()) return TransferResult::FailedAtOnce;
   HidReport buffer{};  // a shorter report leaves the rest 0
   const TransferResult result = Overlapped(true, buffer.data(), timeoutMs);
-  End();
   if (result == TransferResult::Done) {
     buffer[0] = 0;
     report = buffer;
@@ -105,19 +87,17 @@ TransferResult HidFile::Read(HidReport& report, std::uint32_t timeoutMs) {
 }
 
 TransferResult HidFile::Overlapped(bool read, std::uint8_t* buffer, std::uint32_t timeoutMs) {
-  HANDLE event = k_.CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (event == nullptr) return TransferResult::FailedAtOnce;
+  // Closed on the way out, after the transfer has ended.
+  const UniqueHandle event(k_, k_.CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event.Valid()) return TransferResult::FailedAtOnce;
   OVERLAPPED overlapped{};
-  overlapped.hEvent = event;
-  const BOOL started = read ? k_.ReadFile(handle_, buffer, kReportBytes, nullptr, &overlapped)
-                            : k_.WriteFile(handle_, buffer, kReportBytes, nullptr, &overlapped);
-  TransferResult result = TransferResult::Done;  // completed at once
-  if (started == FALSE) {
-    result = k_.GetLastError() == ERROR_IO_PENDING ? AwaitEnd(overlapped, timeoutMs)
-                                                    : TransferResult::FailedAtOnce;
-  }
-  k_.CloseHandle(event);
-  return result;
+  overlapped.hEvent = event.Get();
+  const BOOL started =
+      read ? k_.ReadFile(handle_.Get(), buffer, kReportBytes, nullptr, &overlapped)
+           : k_.WriteFile(handle_.Get(), buffer, kReportBytes, nullptr, &overlapped);
+  if (started != FALSE) return TransferResult::Done;  // completed at once
+  return k_.GetLastError() == ERROR_IO_PENDING ? AwaitEnd(overlapped, timeoutMs)
+                                                : TransferResult::FailedAtOnce;
 }
 
 TransferResult HidFile::AwaitEnd(OVERLAPPED& overlapped, std::uint32_t timeoutMs) {
@@ -126,27 +106,22 @@ TransferResult HidFile::AwaitEnd(OVERLAPPED& overlapped, std::uint32_t timeoutMs
   // transfer ended meanwhile.
   if (k_.WaitForSingleObject(overlapped.hEvent, timeoutMs) == WAIT_OBJECT_0 ||
       k_.WaitForSingleObject(overlapped.hEvent, 0) == WAIT_OBJECT_0) {
-    return k_.GetOverlappedResult(handle_, &overlapped, &transferred, TRUE) != FALSE
+    return k_.GetOverlappedResult(handle_.Get(), &overlapped, &transferred, TRUE) != FALSE
                ? TransferResult::Done
                : TransferResult::Ended;
   }
   // The cancel only asks; the transfer has ended when GetOverlappedResult returns. One that
   // completed in between keeps its report.
-  k_.CancelIoEx(handle_, &overlapped);
-  return k_.GetOverlappedResult(handle_, &overlapped, &transferred, TRUE) != FALSE
+  k_.CancelIoEx(handle_.Get(), &overlapped);
+  return k_.GetOverlappedResult(handle_.Get(), &overlapped, &transferred, TRUE) != FALSE
              ? TransferResult::Done
              : TransferResult::TimedOut;
 }
 
 void HidFile::Cancel() {
-  std::unique_lock lock(mutex_);
-  cancelled_ = true;
   // A transfer whose thread is just entering ReadFile or WriteFile escapes a cancel that comes
   // before it, a synchronous write for as long as the device takes: cancel until it has ended.
-  while (underWay_) {
-    k_.CancelIoEx(handle_, nullptr);
-    ended_.wait_for(lock, kCancelRetry, [this] { return !underWay_; });
-  }
+  gate_.Cancel([this] { k_.CancelIoEx(handle_.Get(), nullptr); }, kCancelRetry);
 }
 
 }  // namespace VexoLib::platform::win32

@@ -3,22 +3,22 @@
 // one, and a cancel that comes from any thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "../Platform.h"
+#include "../common/LockedTransferGate.h"
 #include "SystemCalls.h"
+#include "UniqueHandle.h"
 
 namespace VexoLib::platform::win32 {
 
 class HidFile {
  public:
   // Takes `handle`, which CreateFileW opened for `use`.
-  HidFile(const Kernel32Calls& k, HANDLE handle, HidUse use);
-  ~HidFile();
+  HidFile(const Kernel32Calls& k, UniqueHandle handle, HidUse use);
+  ~HidFile() = default;
   HidFile(const HidFile&) = delete;
   HidFile& operator=(const HidFile&) = delete;
 
@@ -28,20 +28,15 @@ class HidFile {
   void Cancel();
 
  private:
-  bool Begin();  // false once cancelled
-  void End();
   // ReadFile or WriteFile of one report with an OVERLAPPED and an event of its own; returns
   // only once the transfer has ended, so that its buffer, record and event may go.
   TransferResult Overlapped(bool read, std::uint8_t* buffer, std::uint32_t timeoutMs);
   TransferResult AwaitEnd(OVERLAPPED& overlapped, std::uint32_t timeoutMs);
 
   const Kernel32Calls& k_;
-  const HANDLE handle_;
+  const UniqueHandle handle_;
   const HidUse use_;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool cancelled_ = false;
-  bool underWay_ = false;
+  LockedTransferGate gate_;
 };
 
 struct HidFileOpened {

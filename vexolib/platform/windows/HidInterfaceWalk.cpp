@@ -6,27 +6,19 @@
 #include <string>
 #include <utility>
 
+#include "UniqueHandle.h"
 #include "Utf16.h"
 
 namespace VexoLib::platform::win32 {
 
 namespace {
 
-class DeviceInfoList {
- public:
-  explicit DeviceInfoList(const SetupApiCalls& api)
-      : api_(api),
-        set_(api.GetClassDevsW(&kHidInterfaceClass, nullptr, nullptr,
-                               DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {}
-  ~DeviceInfoList() { api_.DestroyDeviceInfoList(set_); }
-  DeviceInfoList(const DeviceInfoList&) = delete;
-  DeviceInfoList& operator=(const DeviceInfoList&) = delete;
-  [[nodiscard]] HDEVINFO Get() const { return set_; }
-
- private:
-  const SetupApiCalls& api_;
-  HDEVINFO set_;  // not tested: a set that failed makes the first enumeration fail
-};
+// The present HID interfaces. Not looked at: a set that failed makes the first
+// SetupDiEnumDeviceInterfaces fail, which ends the walk.
+UniqueDeviceInfoList PresentHidInterfaces(const SetupApiCalls& api) {
+  return {api, api.GetClassDevsW(&kHidInterfaceClass, nullptr, nullptr,
+                                 DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)};
+}
 
 // UTF-16 little-endian units of `bytes[begin, end)`, up to the first NUL.
 std::u16string UnitsUpToNul(const std::vector<BYTE>& bytes, std::size_t begin, std::size_t end) {
@@ -113,13 +105,14 @@ std::string Lower(std::string text) {
 std::string SerialNumber(const Kernel32Calls& kernel, const HidCalls& hid, const std::string& path) {
   const std::u16string wide = Utf8ToUtf16(path);
   // No access asked: a query that works while another program has the device open.
-  HANDLE handle = kernel.CreateFileW(wide.c_str(), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == InvalidHandle() || handle == nullptr) return {};
+  const UniqueHandle handle(kernel, kernel.CreateFileW(wide.c_str(), 0,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                       OPEN_EXISTING, 0, nullptr));
+  if (!handle.Valid()) return {};
   // The USB limit of a string descriptor: 126 UTF-16 units, and room for the NUL.
   std::vector<BYTE> buffer(256, 0);
-  const bool told = hid.GetSerialNumberString(handle, buffer.data(), static_cast<ULONG>(buffer.size() - 2)) != 0;
-  kernel.CloseHandle(handle);
+  const bool told =
+      hid.GetSerialNumberString(handle.Get(), buffer.data(), static_cast<ULONG>(buffer.size() - 2)) != 0;
   return told ? Utf16ToUtf8(UnitsUpToNul(buffer, 0, buffer.size())) : std::string();
 }
 
@@ -129,7 +122,7 @@ HidIdentity IdentifyHidInterface(const SetupApiCalls& api, const Kernel32Calls& 
                                  const std::string& path, std::uint32_t passLimit) {
   HidIdentity identity;
   if (path.empty()) return identity;
-  const DeviceInfoList list(api);
+  const UniqueDeviceInfoList list = PresentHidInterfaces(api);
   const std::string wanted = Lower(path);
   for (DWORD index = 0; index < passLimit; ++index) {
     SP_DEVICE_INTERFACE_DATA interfaceData{};
@@ -151,7 +144,7 @@ HidIdentity IdentifyHidInterface(const SetupApiCalls& api, const Kernel32Calls& 
 }
 
 std::vector<HidInterface> WalkHidInterfaces(const SetupApiCalls& api, std::uint32_t passLimit) {
-  const DeviceInfoList list(api);
+  const UniqueDeviceInfoList list = PresentHidInterfaces(api);
   std::vector<HidInterface> found;
   for (DWORD index = 0; index < passLimit; ++index) {
     SP_DEVICE_INTERFACE_DATA interfaceData{};

@@ -14,10 +14,12 @@ add_library(vexo_windows_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/HidNotification.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HidNotification.h
   ${CMAKE_CURRENT_LIST_DIR}/SystemCalls.h
+  ${CMAKE_CURRENT_LIST_DIR}/UniqueHandle.h
   ${CMAKE_CURRENT_LIST_DIR}/Utf16.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utf16.h
   ${CMAKE_CURRENT_LIST_DIR}/Win32Types.h
-  ${VEXO_OWN_CLAIMS_SOURCES})
+  ${VEXO_OWN_CLAIMS_SOURCES}
+  ${VEXO_TRANSFER_GATE_SOURCES})
 target_include_directories(vexo_windows_rules PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 find_package(Threads REQUIRED)
 target_link_libraries(vexo_windows_rules PUBLIC Threads::Threads)

@@ -13,8 +13,8 @@ trace::Fields& Timeout(trace::Fields& fields, std::uint32_t timeoutMs) {
 
 }  // namespace
 
-std::vector<platform::HidInterface> Enumerate() {
-  auto found = platform::EnumerateHidInterfaces();
+std::vector<platform::HidInterface> Enumerate(const platform::HidWanted& wanted) {
+  auto found = platform::EnumerateHidInterfaces(wanted);
   if (trace::Active()) {
     std::string list = "[";
     for (const auto& iface : found) {

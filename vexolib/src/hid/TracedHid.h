@@ -12,7 +12,8 @@
 
 namespace VexoLib::hid {
 
-std::vector<platform::HidInterface> Enumerate();
+// The interfaces that can be `wanted`: the backend may leave the others out (Platform.h).
+std::vector<platform::HidInterface> Enumerate(const platform::HidWanted& wanted);
 platform::HidIdentity Describe(const std::string& path);
 
 // An open handle: the platform's, with its number in the trace.
