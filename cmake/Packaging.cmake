@@ -23,6 +23,11 @@ developers, service technicians and scripts: bridge list, HEX file flashing with
 JSON and a progress bar) with its man page, the VexoLib shared library with its headers, CMake \
 package and pkg-config file (a C interface too), the vexolib module for Python 3, and a udev \
 rule that lets the logged-in user open the bridge without root.")
+# A build with GTK 4 carries the update in a window too.
+if(TARGET TILO_ZE_updater)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION " With it comes TILO_ZE_updater, the same update in a \
+window (GTK 4), among the desktop's applications as TILO ZE update.")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TILO ZE updater developers <tilo-ze-update@localhost>")

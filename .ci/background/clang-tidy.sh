@@ -24,8 +24,8 @@ cmake --build "$dir" --target tilo_firmware >/dev/null
 
 # Every source of the project that the build compiles; the generated firmware table lives in
 # the build folder and is not examined.
-finished='(vexolib|vexo|process|emulator|updater|examples|tests|bench|fuzz)/'
-finished_headers='(vexolib|vexo|process|emulator|updater|examples|tests|bench|fuzz)/'
+finished='(vexolib|vexo|process|ui-common|emulator|updater|examples|tests|bench|fuzz)/'
+finished_headers='(vexolib|vexo|process|ui-common|emulator|updater|examples|tests|bench|fuzz)/'
 
 src=$PWD
 mapfile -t files < <(python3 - "$dir/compile_commands.json" "$src" "$finished" <<'PY'

@@ -34,14 +34,14 @@ unpacked="$build/zip-check"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 root="$unpacked/$(basename "$zip" .zip)"
-for file in bin/TILO_ZE_update.exe bin/VexoLib.dll include/vexolib/VexoDevice.h \
+for file in bin/TILO_ZE_update.exe bin/TILO_ZE_updater.exe bin/VexoLib.dll include/vexolib/VexoDevice.h \
             lib/cmake/VexoLib/VexoLibConfig.cmake bin/vexo.exe share/man/man1/vexo.1; do
   [ -f "$root/$file" ] || { echo "the ZIP lacks $file" >&2; exit 1; }
 done
 
 # A system DLL is one that Windows itself provides, which Wine's system folder mirrors.
 system32="$prefix/drive_c/windows/system32"
-for program in bin/TILO_ZE_update.exe bin/VexoLib.dll bin/vexo.exe; do
+for program in bin/TILO_ZE_update.exe bin/VexoLib.dll bin/vexo.exe bin/TILO_ZE_updater.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$root/$program" | awk '/DLL Name:/ {print $3}'); do
     if [ "$dll" = VexoLib.dll ] && [ "$program" != bin/VexoLib.dll ]; then continue; fi
     if [ -z "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ]; then

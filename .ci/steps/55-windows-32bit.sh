@@ -28,10 +28,13 @@ unpacked="$build/zip-check"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 root="$unpacked/$(basename "$zip" .zip)"
-for program in bin/TILO_ZE_update.exe bin/VexoLib.dll; do
+for program in bin/TILO_ZE_update.exe bin/VexoLib.dll bin/TILO_ZE_updater.exe; do
   i686-w64-mingw32-objdump -f "$root/$program" | grep -q 'file format pei-i386' ||
     { echo "$program is no 32-bit program" >&2; exit 1; }
 done
+# grep reads to the end (no -q): an objdump cut off by a closed pipe would fail the pipeline.
+i686-w64-mingw32-objdump -p "$root/bin/TILO_ZE_updater.exe" | grep 'Subsystem.*(Windows GUI)' >/dev/null ||
+  { echo "bin/TILO_ZE_updater.exe is no windowed program" >&2; exit 1; }
 
 [ -c /dev/fuse ] || { echo "no /dev/fuse: the emulated device node cannot be served here" >&2; exit 1; }
 cmake -S tools/emulated-node -B build/emulated-node -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -9,6 +9,7 @@
 #include "HexCode.h"
 #include "RunEstimate.h"
 #include "UpdateSteps.h"
+#include "texts/SafetyText.h"
 #include "vexolib/VexoDevice.h"
 
 namespace TiloUpdate {
@@ -55,8 +56,11 @@ int Warning(Console& console) {
   console.WriteLine("");
   console.WriteLine("");
   console.WriteLine(kRule);
-  console.WriteLine("Please close all running programs and disable energy saving mode,");
-  console.WriteLine("screen saver and anti-virus softwares.                           ");
+  for (const char* text : kSafetyLines) {
+    std::string line(text);
+    line.resize(kWarningWidth, ' ');
+    console.WriteLine(line);
+  }
   console.WriteLine("");
   console.WriteLine("Press '9' to proceed or any other key to return to main menu.    ");
   console.WriteLine(kRule);

@@ -6,32 +6,23 @@
 
 namespace Vexo {
 
-namespace {
-constexpr int kProgramming = 4;
-}  // namespace
-
 RunProgress::RunProgress(ToolIo& io, RunSchedule schedule, bool shown)
-    : io_(io), schedule_(std::move(schedule)), shown_(shown) {}
+    : io_(io), shown_(shown), tracker_(std::move(schedule)) {}
 
 void RunProgress::Started() {
-  startMs_ = NowMs();
-  phaseStartMs_ = startMs_.load();
+  tracker_.Start(io_.now());
   const std::lock_guard lock(mutex_);
   Show();
 }
 
 void RunProgress::Phase(int phase) {
-  if (phase == phase_) return;
-  phase_ = phase;
-  phaseStartMs_ = NowMs();
-  if (phase == kProgramming) programmingStartMs_ = phaseStartMs_.load();
+  if (!tracker_.Phase(phase, io_.now())) return;
   const std::lock_guard lock(mutex_);
   Show();
 }
 
 void RunProgress::Packets(std::uint32_t packets) {
-  if (packets == packets_) return;
-  packets_ = packets;
+  if (!tracker_.Packets(packets)) return;
   const std::lock_guard lock(mutex_);
   Show();
 }
@@ -43,8 +34,7 @@ void RunProgress::Tick() {
 
 void RunProgress::Ended(bool completed, const std::string& where) {
   const std::lock_guard lock(mutex_);
-  if (ended_.exchange(true)) return;
-  if (completed) shownPercent_ = 100;
+  if (!tracker_.End(completed)) return;
   const std::string state = completed ? "done in " + DurationText(Elapsed()) : "failed at " + where;
   endState_ = state;
   if (!shown_) return;
@@ -53,7 +43,7 @@ void RunProgress::Ended(bool completed, const std::string& where) {
     io_.err << '\n' << std::flush;
     drawn_ = 0;
   } else {
-    io_.err << "vexo: " << ProgressLine(shownPercent_, state) << '\n' << std::flush;
+    io_.err << "vexo: " << ProgressLine(tracker_.Percent(), state) << '\n' << std::flush;
   }
 }
 
@@ -71,69 +61,53 @@ void RunProgress::Diagnostic(std::string_view text) {
     io_.err << "debug: " << line << '\n';
   }
   io_.err << std::flush;
-  if (!ended_) Show();
+  if (!tracker_.Ended()) Show();
 }
 
-std::chrono::milliseconds RunProgress::Elapsed() const {
-  return std::chrono::milliseconds(NowMs() - startMs_.load());
-}
-
-RunPosition RunProgress::Position() const {
-  const long long now = NowMs();
-  RunPosition at;
-  at.phase = phase_;
-  at.inPhase = std::chrono::milliseconds(now - phaseStartMs_.load());
-  at.packets = packets_;
-  at.programming = std::chrono::milliseconds(now - programmingStartMs_.load());
-  return at;
-}
-
-RunEstimate RunProgress::Estimate() const {
-  if (ended_) return {shownPercent_, std::chrono::milliseconds::zero()};
-  return schedule_.At(Position());
-}
+std::chrono::milliseconds RunProgress::Elapsed() const { return tracker_.Elapsed(io_.now()); }
 
 std::string RunProgress::Notice() const {
   return "vexo: the unit is being programmed and cannot be interrupted now; it ends in about " +
-         DurationText(Estimate().left) + ".";
+         DurationText(Left()) + ".";
 }
 
 std::string RunProgress::State() {
-  if (ended_) return endState_;
-  const RunEstimate estimate = Estimate();
-  shownPercent_ = std::max(shownPercent_.load(), estimate.percent);
-  const std::uint32_t packet = std::min(packets_.load() + 1, schedule_.Packets());
-  return PhaseText(phase_, packet, schedule_.Packets()) + ", about " + DurationText(estimate.left) + " left";
+  if (tracker_.Ended()) return endState_;
+  const RunEstimate estimate = tracker_.Advance(io_.now());
+  const std::uint32_t packets = tracker_.Schedule().Packets();
+  const std::uint32_t packet = std::min(tracker_.PacketsAnswered() + 1, packets);
+  return PhaseText(tracker_.CurrentPhase(), packet, packets) + ", about " + DurationText(estimate.left) + " left";
 }
 
 std::string RunProgress::Bar(int columns) {
   const std::lock_guard lock(mutex_);
   const std::string state = State();
-  return ProgressBar(shownPercent_, state, columns);
+  return ProgressBar(tracker_.Percent(), state, columns);
 }
 
 std::string RunProgress::Line() {
   const std::lock_guard lock(mutex_);
   const std::string state = State();
-  return ProgressLine(shownPercent_, state);
+  return ProgressLine(tracker_.Percent(), state);
 }
 
 void RunProgress::Show() {
-  if (!shown_ || ended_) return;
-  const int phase = phase_;
+  if (!shown_ || tracker_.Ended()) return;
+  const int phase = tracker_.CurrentPhase();
   const std::string state = State();
   if (io_.errIsTerminal) {
     Draw(state);
     return;
   }
-  if (shownPercent_ == linePercent_ && phase == linePhase_) return;
-  linePercent_ = shownPercent_;
+  const int percent = tracker_.Percent();
+  if (percent == linePercent_ && phase == linePhase_) return;
+  linePercent_ = percent;
   linePhase_ = phase;
-  io_.err << "vexo: " << ProgressLine(shownPercent_, state) << '\n' << std::flush;
+  io_.err << "vexo: " << ProgressLine(percent, state) << '\n' << std::flush;
 }
 
 void RunProgress::Draw(const std::string& state) {
-  const std::string bar = ProgressBar(shownPercent_, state, io_.errColumns());
+  const std::string bar = ProgressBar(tracker_.Percent(), state, io_.errColumns());
   // Over the bar before: a shorter one leaves none of the old characters behind.
   io_.err << '\r' << bar << std::string(drawn_ > bar.size() ? drawn_ - bar.size() : 0, ' ')
           << std::flush;

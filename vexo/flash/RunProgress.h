@@ -5,7 +5,6 @@
 // the run does, and the end says how long it took or where it failed.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "flash/RunSchedule.h"
+#include "run/RunTracker.h"
 #include "system/ToolIo.h"
 
 namespace Vexo {
@@ -34,7 +34,7 @@ class RunProgress {
   // A diagnostic text of the run (--verbose), from the run's own thread.
   void Diagnostic(std::string_view text);
 
-  [[nodiscard]] int Percent() const { return shownPercent_.load(); }
+  [[nodiscard]] int Percent() const { return tracker_.Percent(); }
   // What the bar shows now, for a host that draws several of them: "[###---]  42 %  packet 301
   // of 725, about 23 s left" in `columns`, or the plain line's words; from any thread.
   [[nodiscard]] std::string Bar(int columns);
@@ -42,27 +42,17 @@ class RunProgress {
   [[nodiscard]] std::chrono::milliseconds Elapsed() const;
   // From any thread.
   [[nodiscard]] std::string Notice() const;
-  [[nodiscard]] std::chrono::milliseconds Left() const { return Estimate().left; }
+  [[nodiscard]] std::chrono::milliseconds Left() const { return tracker_.Estimate(io_.now()).left; }
 
  private:
-  [[nodiscard]] RunPosition Position() const;
-  [[nodiscard]] RunEstimate Estimate() const;
-  [[nodiscard]] long long NowMs() const { return io_.now().count(); }
   // Under the lock.
   void Show();
   [[nodiscard]] std::string State();
   void Draw(const std::string& state);
 
   ToolIo& io_;
-  const RunSchedule schedule_;
   const bool shown_;
-  std::atomic<long long> startMs_{0};
-  std::atomic<int> phase_{0};
-  std::atomic<long long> phaseStartMs_{0};
-  std::atomic<long long> programmingStartMs_{0};
-  std::atomic<std::uint32_t> packets_{0};
-  std::atomic<int> shownPercent_{0};  // never goes back
-  std::atomic<bool> ended_{false};
+  RunTracker tracker_;
   std::string endState_;  // under the lock, once ended
 
   // One writer of standard error at a time: the loop's thread and, with --verbose, the run's.

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "run/Duration.h"  // DurationText
+
 namespace Vexo {
 
-// Whole seconds: "7 s", "2 min 05 s".
-std::string DurationText(std::chrono::milliseconds duration);
 // What the run does in `phase` (the library's phases; 0 before the first): "update request
 // (5 s pause)", "erasing the unit", "erased (5 s pause)", "packet 301 of 725", "closing".
 std::string PhaseText(int phase, std::uint32_t packet, std::uint32_t packets);
