@@ -32,17 +32,7 @@ using namespace plain;
 
 std::vector<HidInterface> PlainWalk(const std::string& sys) {
   const std::string classDir = sys + "/class/hidraw";
-  std::vector<std::pair<unsigned long, std::string>> names;
-  if (DIR* dir = ::opendir(classDir.c_str())) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): the one thread that walks owns its DIR
-    while (const dirent* entry = ::readdir(dir)) {
-      if (std::strncmp(entry->d_name, "hidraw", 6) == 0) {
-        names.emplace_back(std::strtoul(entry->d_name + 6, nullptr, 10), entry->d_name);
-      }
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
+  const auto names = HidrawNodesInOrder(classDir);
   std::vector<HidInterface> found;
   for (const auto& [number, name] : names) {
     std::string entry = classDir;

@@ -2,13 +2,19 @@
 // apart by name, numbers printed with snprintf. No checks beyond what the facts need.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexo_bench::plain {
 
@@ -21,6 +27,22 @@ inline std::optional<std::string> ReadSmall(const std::string& path) {
   ::close(fd);
   if (n < 0) return std::nullopt;
   return std::string(text.data(), static_cast<std::size_t>(n));
+}
+
+// The hidraw nodes of the class folder by their numbers, as the system numbered them.
+inline std::vector<std::pair<unsigned long, std::string>> HidrawNodesInOrder(const std::string& classDir) {
+  std::vector<std::pair<unsigned long, std::string>> names;
+  if (DIR* dir = ::opendir(classDir.c_str())) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the one thread that walks owns its DIR
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strncmp(entry->d_name, "hidraw", 6) == 0) {
+        names.emplace_back(std::strtoul(entry->d_name + 6, nullptr, 10), entry->d_name);
+      }
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::optional<std::string> Value(const std::string& uevent, const char* key) {

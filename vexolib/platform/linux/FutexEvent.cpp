@@ -15,25 +15,11 @@
 #include <ctime>
 
 #include "../Platform.h"
+#include "MonotonicDeadline.h"
 
 namespace VexoLib::platform {
 
 namespace {
-
-constexpr long kNsPerMs = 1'000'000;
-constexpr long kNsPerSecond = 1'000'000'000;
-
-timespec DeadlineAfter(std::uint32_t ms) {
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += static_cast<time_t>(ms / 1000U);
-  deadline.tv_nsec += static_cast<long>(ms % 1000U) * kNsPerMs;
-  if (deadline.tv_nsec >= kNsPerSecond) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= kNsPerSecond;
-  }
-  return deadline;
-}
 
 // Sleeps while `word` holds `expected`, until woken or the deadline (nullptr: none); false once
 // the deadline has passed.
@@ -79,7 +65,7 @@ void Event::Clear() { impl_->set.store(0); }
 
 bool Event::Wait(std::uint32_t timeoutMs) {
   const bool forever = timeoutMs == kForever;
-  const timespec deadline = forever ? timespec{} : DeadlineAfter(timeoutMs);
+  const timespec deadline = forever ? timespec{} : linux_backend::MonotonicDeadlineAfter(timeoutMs);
   for (;;) {
     if (impl_->Take()) return true;
     impl_->waiting.fetch_add(1);

@@ -16,6 +16,7 @@ add_library(vexolib_linux OBJECT
   ${VEXO_LINUX_DIR}/HidrawDevice.h
   ${VEXO_LINUX_DIR}/HidrawEnumerator.cpp
   ${VEXO_LINUX_DIR}/HidrawEnumerator.h
+  ${VEXO_LINUX_DIR}/MonotonicDeadline.h
   ${VEXO_LINUX_DIR}/HotplugMonitor.cpp
   ${VEXO_LINUX_DIR}/HotplugMonitor.h
   ${VEXO_LINUX_DIR}/LoopDescriptor.cpp

@@ -5,13 +5,11 @@
 #include <cerrno>
 
 #include "../Platform.h"
+#include "MonotonicDeadline.h"
 
 namespace VexoLib::platform {
 
-namespace {
-constexpr long kNsPerMs = 1'000'000;
-constexpr long kNsPerSecond = 1'000'000'000;
-}  // namespace
+using linux_backend::kNsPerMs;
 
 std::uint64_t NowMs() {
   timespec now{};
@@ -21,14 +19,7 @@ std::uint64_t NowMs() {
 }
 
 void SleepMs(std::uint32_t ms) {
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += static_cast<time_t>(ms / 1000U);
-  deadline.tv_nsec += static_cast<long>(ms % 1000U) * kNsPerMs;
-  if (deadline.tv_nsec >= kNsPerSecond) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= kNsPerSecond;
-  }
+  const timespec deadline = linux_backend::MonotonicDeadlineAfter(ms);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
