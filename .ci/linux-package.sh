@@ -22,3 +22,21 @@ build_linux_package() {
   deb=$(ls "$build"/tilo-ze-update_*-test-image.deb)
   echo "$deb"
 }
+
+# Fails the step unless the package lists every path given (extended regular expressions; a
+# path ends at the line's end or, for a link, at the space before its arrow).
+expect_in_package() {
+  local contents path
+  echo "-- package contents"
+  contents=$(dpkg-deb --contents "$deb")
+  for path in "$@"; do
+    grep -Eq " \.$path( |\$)" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
+  done
+}
+
+# Unpacks the package into a folder of its own, removed on the step's way out; sets `stage`.
+unpack_linux_package() {
+  stage=$(mktemp -d)
+  trap 'rm -rf --one-file-system "$stage"' EXIT
+  dpkg-deb -x "$deb" "$stage"
+}

@@ -13,19 +13,12 @@ need_fuse
 
 build_linux_package
 
-echo "-- package contents"
-contents=$(dpkg-deb --contents "$deb")
 # The library's folder is the multiarch one (lib/x86_64-linux-gnu) for the /usr prefix.
-for path in '/usr/bin/TILO_ZE_update' '/usr/lib/udev/rules\.d/70-vexo-bridge\.rules' \
-            '/usr/include/vexolib/VexoDevice\.h' '/usr/lib/([^/]*/)?libVexoLib\.so\.1 ' \
-            '/usr/lib/([^/]*/)?pkgconfig/vexolib\.pc' '/usr/bin/vexo_glib_monitor'; do
-  grep -Eq " \.$path" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
-done
+expect_in_package '/usr/bin/TILO_ZE_update' '/usr/lib/udev/rules\.d/70-vexo-bridge\.rules' \
+                  '/usr/include/vexolib/VexoDevice\.h' '/usr/lib/([^/]*/)?libVexoLib\.so\.1' \
+                  '/usr/lib/([^/]*/)?pkgconfig/vexolib\.pc' '/usr/bin/vexo_glib_monitor'
 dpkg-deb --field "$deb" Depends
-
-stage=$(mktemp -d)
-trap 'rm -rf --one-file-system "$stage"' EXIT
-dpkg-deb -x "$deb" "$stage"
+unpack_linux_package
 # The pkg-config file finds the library and headers where the package put them.
 pc=$(find "$stage/usr/lib" -name vexolib.pc | head -n 1)
 [ "$(pkg-config --variable=includedir "$pc")" -ef "$stage/usr/include" ] ||

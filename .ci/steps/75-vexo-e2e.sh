@@ -16,17 +16,10 @@ need_fuse
 
 build_linux_package
 
-echo "-- package contents"
-contents=$(dpkg-deb --contents "$deb")
-for path in '/usr/bin/vexo' '/usr/bin/TILO_ZE_update' '/usr/share/man/man1/vexo\.1\.gz' \
-            '/usr/include/vexolib/BridgeSurvey\.h' '/usr/include/vexolib/HexFileCheck\.h' \
-            '/usr/share/bash-completion/completions/vexo'; do
-  grep -Eq " \.$path\$" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
-done
-
-stage=$(mktemp -d)
-trap 'rm -rf --one-file-system "$stage"' EXIT
-dpkg-deb -x "$deb" "$stage"
+expect_in_package '/usr/bin/vexo' '/usr/bin/TILO_ZE_update' '/usr/share/man/man1/vexo\.1\.gz' \
+                  '/usr/include/vexolib/BridgeSurvey\.h' '/usr/include/vexolib/HexFileCheck\.h' \
+                  '/usr/share/bash-completion/completions/vexo'
+unpack_linux_package
 vexo="$stage/usr/bin/vexo"
 libdir=$(dirname "$(find "$stage/usr/lib" -name 'libVexoLib.so.1' | head -n 1)")
 # The man page is a man page: it renders without warnings.

@@ -17,16 +17,9 @@ need_fuse
 
 build_linux_package
 
-echo "-- package contents"
-contents=$(dpkg-deb --contents "$deb")
-for path in '/usr/lib/python3/dist-packages/vexolib/__init__\.py' \
-            '/usr/lib/python3/dist-packages/vexolib/_installed\.py' '/usr/include/vexolib/vexolib\.h'; do
-  grep -Eq " \.$path\$" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
-done
-
-stage=$(mktemp -d)
-trap 'rm -rf --one-file-system "$stage"' EXIT
-dpkg-deb -x "$deb" "$stage"
+expect_in_package '/usr/lib/python3/dist-packages/vexolib/__init__\.py' \
+                  '/usr/lib/python3/dist-packages/vexolib/_installed\.py' '/usr/include/vexolib/vexolib\.h'
+unpack_linux_package
 
 echo "-- emulated node"
 if [ -f build/emulated-node/CMakeCache.txt ]; then

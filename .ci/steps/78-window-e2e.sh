@@ -18,15 +18,9 @@ need_packages libgtk-4-dev libfuse3-dev fuse3 pkg-config dpkg-dev util-linux pyt
 need_fuse
 
 build_linux_package
-echo "-- package contents"
-contents=$(dpkg-deb --contents "$deb")
-for path in '/usr/bin/TILO_ZE_updater' '/usr/share/applications/org\.tiloze\.Updater\.desktop' \
-            '/usr/share/icons/hicolor/scalable/apps/org\.tiloze\.Updater\.svg'; do
-  grep -Eq " \.$path\$" <<<"$contents" || { echo "missing in the package: $path" >&2; exit 1; }
-done
-stage=$(mktemp -d)
-trap 'rm -rf --one-file-system "$stage"' EXIT
-dpkg-deb -x "$deb" "$stage"
+expect_in_package '/usr/bin/TILO_ZE_updater' '/usr/share/applications/org\.tiloze\.Updater\.desktop' \
+                  '/usr/share/icons/hicolor/scalable/apps/org\.tiloze\.Updater\.svg'
+unpack_linux_package
 desktop-file-validate "$stage/usr/share/applications/org.tiloze.Updater.desktop"
 libdir=$(dirname "$(find "$stage/usr/lib" -name 'libVexoLib.so.1' | head -n 1)")
 
