@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "Platform.h"
 #include "SeamPrinters.h"
+#include "linux/ClaimHolder.h"
 #include "TempDir.h"
 
 namespace {
@@ -41,6 +44,7 @@ class ClaimingChild {
   ClaimingChild& operator=(const ClaimingChild&) = delete;
 
   [[nodiscard]] bool Holding() const { return pid_ > 0 && Await(toParent_[0]); }
+  [[nodiscard]] pid_t Pid() const { return pid_; }
   // Lets the claim go; true when the child saw everything as expected.
   [[nodiscard]] bool Release() const {
     Tell(toChild_[1]);
@@ -77,15 +81,21 @@ TEST(ClaimTest, OtherProcessesFindAClaimedNodeBusyAndItsOwnProcessDoesNot) {
     const auto again = ClaimHidInterface(node);
     return again.error == HidOpenError::None &&
            OpenError(node, HidAccess::Read) == HidOpenError::None &&
-           OpenError(node, HidAccess::Write) == HidOpenError::None;
+           OpenError(node, HidAccess::Write) == HidOpenError::None &&
+           ClaimHolder(node).empty();  // its own claim is no other program's
   });
   ASSERT_TRUE(child.Holding());
 
   EXPECT_EQ(OpenError(node, HidAccess::Read), HidOpenError::Busy);
   EXPECT_EQ(OpenError(node, HidAccess::Write), HidOpenError::Busy);
   EXPECT_EQ(ClaimHidInterface(node).error, HidOpenError::Busy);
+  // The child's name, as the system keeps it (the test program's, cut to 15 characters).
+  const std::string holder = ClaimHolder(node);
+  EXPECT_NE(holder.find(", process " + std::to_string(child.Pid())), std::string::npos) << holder;
+  EXPECT_EQ(holder.rfind("linux_backend", 0), 0U) << holder;
 
   ASSERT_TRUE(child.Release());
+  EXPECT_EQ(ClaimHolder(node), "");
   EXPECT_EQ(OpenError(node, HidAccess::Read), HidOpenError::None);
   const auto claimed = ClaimHidInterface(node);
   EXPECT_EQ(claimed.error, HidOpenError::None);
@@ -103,6 +113,32 @@ TEST(ClaimTest, AnOpenHandleOfAnotherProcessDoesNotHoldUpAClaim) {
   const ClaimingChild child(node, [] { return true; });
   ASSERT_TRUE(child.Holding());
   EXPECT_TRUE(child.Release());
+}
+
+// The holder is read from the kernel's list of locks: only an exclusive flock of the very file
+// held by another process that this one can see.
+TEST(ClaimTest, TheHolderIsTheOtherProcessWithAnExclusiveFlockOfTheFile) {
+  using VexoLib::platform::linux_backend::ExclusiveFlockHolder;
+  const pid_t self = 100;
+  const struct {
+    const char* locks;
+    std::optional<pid_t> holder;
+  } rows[] = {
+      {"1: FLOCK  ADVISORY  WRITE 4711 00:2c:12 0 EOF\n", 4711},
+      {"1: POSIX  ADVISORY  WRITE 4711 00:2c:12 0 EOF\n", std::nullopt},  // not a claim
+      {"1: FLOCK  ADVISORY  READ  4711 00:2c:12 0 EOF\n", std::nullopt},  // an open's test
+      {"1: FLOCK  ADVISORY  WRITE 4711 00:2c:13 0 EOF\n", std::nullopt},  // another file
+      {"1: FLOCK  ADVISORY  WRITE 4711 00:2d:12 0 EOF\n", std::nullopt},  // another device
+      {"1: FLOCK  ADVISORY  WRITE 100 00:2c:12 0 EOF\n", std::nullopt},   // this process
+      {"1: FLOCK  ADVISORY  WRITE 0 00:2c:12 0 EOF\n", std::nullopt},     // out of view
+      {"1: -> FLOCK  ADVISORY  WRITE 4712 00:2c:12 0 EOF\n", std::nullopt},  // a waiter
+      {"1: FLOCK  ADVISORY  READ  9 00:2c:12 0 EOF\n2: FLOCK  ADVISORY  WRITE 4711 00:2c:12 0 EOF", 4711},
+      {"garbage\n1: FLOCK\n\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(ExclusiveFlockHolder(row.locks, 0x00, 0x2c, 12, self), row.holder) << row.locks;
+  }
 }
 
 TEST(ClaimTest, ClaimOfANodeThatIsNotThereSaysWhy) {

@@ -30,11 +30,12 @@ struct BridgeCase {
 // The bridge's fields beyond its path, IDs and state: a version and run mode only from a valid
 // answer, null otherwise.
 nlohmann::json Found(nlohmann::json version, nlohmann::json runMode, std::int32_t lastError,
-                     std::int32_t queryError) {
+                     std::int32_t queryError, nlohmann::json heldBy = nullptr) {
   return {{"firmwareVersion", std::move(version)},
           {"runMode", std::move(runMode)},
           {"deviceLastError", lastError},
-          {"queryError", queryError}};
+          {"queryError", queryError},
+          {"heldBy", std::move(heldBy)}};
 }
 void PrintTo(const BridgeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,6 +61,11 @@ const BridgeCase kCases[] = {
        w.ClaimForAnotherProcess(PlugBridge(w, v), true);
      }, 5, "in-use", "in-use", "the bridge at bridge is in use by another program",
      Found(nullptr, nullptr, kCannotOpen, kNoError)},
+    {"InUseByAProgramTheSystemNames", [](sim::World& w, emulator::VexoBridge& v) {
+       w.ClaimForAnotherProcess(PlugBridge(w, v), true, "TILO_ZE_update, process 4711");
+     }, 5, "in-use", "in-use",
+     "the bridge at bridge is in use by another program (TILO_ZE_update, process 4711)",
+     Found(nullptr, nullptr, kCannotOpen, kNoError, "TILO_ZE_update, process 4711")},
     {"Silent", [](sim::World& w, emulator::VexoBridge& v) {
        v.settings.silent = true;
        PlugBridge(w, v);

@@ -40,6 +40,11 @@ Result ResultOf(BridgeState state) {
 namespace {
 
 // Why a bridge that opened gave no usable answer, after "the bridge at PATH".
+// " (TILO_ZE_update, process 4711)" where the system told who holds the bridge.
+std::string HeldBy(const BridgeInfo& bridge) {
+  return bridge.heldBy.empty() ? std::string() : " (" + bridge.heldBy + ")";
+}
+
 std::string NoAnswerText(std::int32_t queryError) {
   switch (queryError) {
     case 1:
@@ -71,7 +76,7 @@ std::string WhyNot(const BridgeInfo& bridge) {
     case BridgeState::CannotOpen:
       return at + " cannot be opened; on Linux, check that the udev rule gives you access to it (see vexo(1))";
     case BridgeState::InUse:
-      return at + " is in use by another program";
+      return at + " is in use by another program" + HeldBy(bridge);
     case BridgeState::NoAnswer:
       return at + " " + NoAnswerText(bridge.queryError);
   }
@@ -89,7 +94,8 @@ nlohmann::json BridgeJson(const BridgeInfo& bridge) {
           {"firmwareVersion", answered ? nlohmann::json(bridge.firmwareVersion) : nlohmann::json()},
           {"runMode", answered ? nlohmann::json(bridge.runMode) : nlohmann::json()},
           {"deviceLastError", bridge.lastError},
-          {"queryError", bridge.queryError}};
+          {"queryError", bridge.queryError},
+          {"heldBy", orNull(bridge.heldBy)}};
 }
 
 std::string BridgeStateText(const BridgeInfo& bridge) {
@@ -101,7 +107,7 @@ std::string BridgeStateText(const BridgeInfo& bridge) {
     case BridgeState::CannotOpen:
       return "cannot be opened";
     case BridgeState::InUse:
-      return "in use by another program";
+      return "in use by another program" + HeldBy(bridge);
     case BridgeState::NoAnswer:
       return NoAnswerText(bridge.queryError);
   }

@@ -166,6 +166,11 @@ struct HidClaimed {
 
 HidClaimed ClaimHidInterface(const std::string& path);
 
+// Who holds the claim of `path` in another process, when the system can tell: the program's
+// name and its process ID ("TILO_ZE_update, process 4711"); empty when nobody does or the
+// system cannot tell (Windows: a claim is a named mutex, whose holder is not told).
+std::string ClaimHolder(const std::string& path);
+
 // Asks the system to tell `window` (see part 2) whenever a HID interface arrives or goes, by
 // posting kWmDeviceChange with kDbtDeviceArrival or kDbtDeviceRemoveComplete as wParam, for
 // as long as the window exists. False when it cannot (no such window). Throws BindingError

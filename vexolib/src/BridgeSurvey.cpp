@@ -24,6 +24,7 @@ void Examine(BridgeInfo& bridge) {
   if (opened != HidOpenError::None) {
     bridge.state = opened == HidOpenError::Busy ? BridgeState::InUse : BridgeState::CannotOpen;
     bridge.lastError = kCannotOpen;
+    if (bridge.state == BridgeState::InUse) bridge.heldBy = platform::ClaimHolder(bridge.path);
     return;
   }
   const TargetInfo info = QueryTargetInfo(bridge.path);
@@ -32,6 +33,7 @@ void Examine(BridgeInfo& bridge) {
     bridge.state = BridgeState::InUse;
     bridge.lastError = kUnusable;
     bridge.queryError = info.lastError;
+    bridge.heldBy = platform::ClaimHolder(bridge.path);
     return;
   }
   if (info.answered) {

@@ -38,6 +38,9 @@ struct BridgeInfo {
   // mode; otherwise empty and -1.
   std::string firmwareVersion;
   std::int32_t runMode = -1;
+  // InUse: the program that holds it, when the system can tell ("TILO_ZE_update, process
+  // 4711": Linux); empty otherwise.
+  std::string heldBy;
 };
 
 // Every HID interface whose first hardware ID contains `id`, compared as Init compares it

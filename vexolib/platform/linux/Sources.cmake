@@ -6,6 +6,8 @@ set(VEXO_LINUX_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(vexolib_linux OBJECT
   ${VEXO_LINUX_DIR}/ClaimLock.cpp
   ${VEXO_LINUX_DIR}/ClaimLock.h
+  ${VEXO_LINUX_DIR}/ClaimHolder.cpp
+  ${VEXO_LINUX_DIR}/ClaimHolder.h
   ${VEXO_LINUX_DIR}/FirstIdMatch.cpp
   ${VEXO_LINUX_DIR}/FirstIdMatch.h
   ${VEXO_LINUX_DIR}/HidChanges.cpp

@@ -229,6 +229,13 @@ HidClaim::~HidClaim() {
   --impl_->iface->claimsOfThisProcess;
 }
 
+std::string ClaimHolder(const std::string& path) {
+  auto& s = S();
+  std::lock_guard lock(s.clock.Mutex());
+  const auto iface = Find(s, path);
+  return iface && iface->claimedByAnotherProcess ? iface->claimHolder : std::string();
+}
+
 HidClaimed ClaimHidInterface(const std::string& path) {
   auto& s = S();
   std::lock_guard lock(s.clock.Mutex());

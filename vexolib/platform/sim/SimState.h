@@ -21,6 +21,7 @@ struct Interface {
   InterfaceSpec spec;
   bool present = true;
   bool claimedByAnotherProcess = false;
+  std::string claimHolder;  // how the system names the other process, when it can
   int claimsOfThisProcess = 0;
 };
 

@@ -93,10 +93,12 @@ void World::Unplug(InterfaceId id) {
   state_->PostOutbox(lock);
 }
 
-void World::ClaimForAnotherProcess(InterfaceId id, bool held) {
+void World::ClaimForAnotherProcess(InterfaceId id, bool held, const std::string& holder) {
   std::lock_guard lock(state_->clock.Mutex());
   for (const auto& iface : state_->interfaces) {
-    if (iface->id == id) iface->claimedByAnotherProcess = held;
+    if (iface->id != id) continue;
+    iface->claimedByAnotherProcess = held;
+    iface->claimHolder = held ? holder : std::string();
   }
 }
 

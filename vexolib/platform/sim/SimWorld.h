@@ -65,7 +65,8 @@ class World {
 
   // Another process's programming run holds the interface (true) or lets it go (false): this
   // process's opens and claims of it then find it busy.
-  void ClaimForAnotherProcess(InterfaceId id, bool held);
+  // `holder` is how the system would name that process ("" when it cannot tell).
+  void ClaimForAnotherProcess(InterfaceId id, bool held, const std::string& holder = {});
   // Whether a programming run of this process holds the interface now.
   [[nodiscard]] bool ClaimedByThisProcess(InterfaceId id) const;
 

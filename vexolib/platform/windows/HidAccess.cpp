@@ -60,6 +60,8 @@ HidClaimed ClaimHidInterface(const std::string& path) {
   return {std::make_unique<HidClaim>(std::move(impl)), HidOpenError::None};
 }
 
+std::string ClaimHolder(const std::string& /*path*/) { return {}; }
+
 bool SubscribeToHidChanges(WindowHandle window) {
   return win32::SubscribeWindow(win32::RegisterDeviceNotification(), window);
 }
