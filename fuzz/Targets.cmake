@@ -44,6 +44,7 @@ macro(vexo_fuzz_target_sources)
   set(vexo_fuzz_libs_trace_reader vexo_emulator)
 
   set(vexo_fuzz_sources_uevent ${VEXO_FUZZ_DIR}/uevent_fuzz.cpp
+      ${PROJECT_SOURCE_DIR}/vexolib/platform/linux/FirstIdMatch.cpp
       ${PROJECT_SOURCE_DIR}/vexolib/platform/linux/HidrawEnumerator.cpp
       ${PROJECT_SOURCE_DIR}/vexolib/platform/linux/SysfsFiles.cpp)
   set(vexo_fuzz_includes_uevent ${PROJECT_SOURCE_DIR}/vexolib/platform/linux)
