@@ -45,19 +45,7 @@ std::vector<std::string> PlainIds(const std::string& classDir, const std::string
   const ssize_t n = ::readlink(entry.c_str(), link.data(), link.size() - 1);
   if (n < 0) return {base, "HID_DEVICE"};
   const std::string hidDir = Parent(Parent(Resolve(classDir, std::string(link.data(), static_cast<std::size_t>(n)))));
-  std::optional<unsigned long> interfaceNumber;
-  for (std::string dir = Parent(hidDir); dir.size() > sys.size(); dir = Parent(dir)) {
-    if (!interfaceNumber) {
-      if (const auto text = ReadSmall(dir + "/bInterfaceNumber")) interfaceNumber = std::stoul(*text, nullptr, 16);
-    }
-    const auto bcd = ReadSmall(dir + "/bcdDevice");
-    if (!bcd || !ReadSmall(dir + "/idVendor")) continue;
-    const auto interfaces = ReadSmall(dir + "/bNumInterfaces");
-    const std::string mi =
-        interfaces && std::stoul(*interfaces) > 1 && interfaceNumber ? "&MI_" + Hex(static_cast<unsigned>(*interfaceNumber), 2) : "";
-    return {base + "&REV_" + Hex(static_cast<unsigned>(std::stoul(*bcd, nullptr, 16)), 4) + mi, base + mi, "HID_DEVICE"};
-  }
-  return {base, "HID_DEVICE"};
+  return PlainUsbIds(base, hidDir, sys);
 }
 
 std::vector<Found> PlainBridgeWalk(const std::string& sys) {

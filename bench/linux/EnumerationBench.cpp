@@ -54,22 +54,7 @@ std::vector<HidInterface> PlainWalk(const std::string& sys) {
     base.append(Hex(vendor, 4)).append("&PID_").append(Hex(product, 4));
     HidInterface iface{"/dev/" + *devName, {base, "HID_DEVICE"}};
     const std::string hidDir = Parent(Parent(Resolve(classDir, std::string(link.data(), static_cast<std::size_t>(n)))));
-    std::optional<unsigned> interfaceNumber;
-    for (std::string dir = Parent(hidDir); dir.size() > sys.size(); dir = Parent(dir)) {
-      if (!interfaceNumber) {
-        if (const auto text = ReadSmall(dir + "/bInterfaceNumber")) interfaceNumber = std::stoul(*text, nullptr, 16);
-      }
-      const auto bcd = ReadSmall(dir + "/bcdDevice");
-      if (!bcd || !ReadSmall(dir + "/idVendor")) continue;
-      const auto interfaces = ReadSmall(dir + "/bNumInterfaces");
-      const std::string mi = interfaces && std::stoul(*interfaces) > 1 && interfaceNumber
-                                 ? "&MI_" + Hex(*interfaceNumber, 2)
-                                 : "";
-      std::string first = base;
-      first.append("&REV_").append(Hex(static_cast<unsigned>(std::stoul(*bcd, nullptr, 16)), 4)).append(mi);
-      iface.hardwareIds = {first, base + mi, "HID_DEVICE"};
-      break;
-    }
+    iface.hardwareIds = PlainUsbIds(base, hidDir, sys);
     found.push_back(std::move(iface));
   }
   return found;

@@ -82,4 +82,26 @@ inline std::string Hex(unsigned value, int digits) {
   return text.data();
 }
 
+// The hardware IDs of the HID device at `hidDir` as the USB device above it gives them (with its
+// revision, and its interface number when it has several), or `base` alone when none is found
+// below `sys`.
+inline std::vector<std::string> PlainUsbIds(const std::string& base, const std::string& hidDir,
+                                            const std::string& sys) {
+  std::optional<unsigned long> interfaceNumber;
+  for (std::string dir = Parent(hidDir); dir.size() > sys.size(); dir = Parent(dir)) {
+    if (!interfaceNumber) {
+      if (const auto text = ReadSmall(dir + "/bInterfaceNumber")) interfaceNumber = std::stoul(*text, nullptr, 16);
+    }
+    const auto bcd = ReadSmall(dir + "/bcdDevice");
+    if (!bcd || !ReadSmall(dir + "/idVendor")) continue;
+    const auto interfaces = ReadSmall(dir + "/bNumInterfaces");
+    const std::string mi = interfaces && std::stoul(*interfaces) > 1 && interfaceNumber
+                               ? "&MI_" + Hex(static_cast<unsigned>(*interfaceNumber), 2)
+                               : "";
+    return {base + "&REV_" + Hex(static_cast<unsigned>(std::stoul(*bcd, nullptr, 16)), 4) + mi, base + mi,
+            "HID_DEVICE"};
+  }
+  return {base, "HID_DEVICE"};
+}
+
 }  // namespace vexo_bench::plain
