@@ -23,6 +23,15 @@ build_linux_package() {
   echo "$deb"
 }
 
+# What every step that runs the package against the emulated bridge needs, and the step's own
+# packages (the arguments); then the FUSE device and the package.
+prepare_package_step() {
+  need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 libcli11-dev \
+    nlohmann-json3-dev "$@"
+  need_fuse
+  build_linux_package
+}
+
 # Fails the step unless the package lists every path given (extended regular expressions; a
 # path ends at the line's end or, for a link, at the space before its arrow).
 expect_in_package() {

@@ -7,11 +7,8 @@ set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
-need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 libglib2.0-dev
 . "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
-need_fuse
-
-build_linux_package
+prepare_package_step libglib2.0-dev
 
 # The library's folder is the multiarch one (lib/x86_64-linux-gnu) for the /usr prefix.
 expect_in_package '/usr/bin/TILO_ZE_update' '/usr/lib/udev/rules\.d/70-vexo-bridge\.rules' \

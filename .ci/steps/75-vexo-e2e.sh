@@ -9,12 +9,8 @@ set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
-need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 groff-base libcli11-dev \
-  nlohmann-json3-dev
 . "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
-need_fuse
-
-build_linux_package
+prepare_package_step groff-base
 
 expect_in_package '/usr/bin/vexo' '/usr/bin/TILO_ZE_update' '/usr/share/man/man1/vexo\.1\.gz' \
                   '/usr/include/vexolib/BridgeSurvey\.h' '/usr/include/vexolib/HexFileCheck\.h' \

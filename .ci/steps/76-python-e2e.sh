@@ -10,12 +10,8 @@ set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
-need_packages libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 python3-pytest libcli11-dev \
-  nlohmann-json3-dev
 . "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
-need_fuse
-
-build_linux_package
+prepare_package_step python3-pytest
 
 expect_in_package '/usr/lib/python3/dist-packages/vexolib/__init__\.py' \
                   '/usr/lib/python3/dist-packages/vexolib/_installed\.py' '/usr/include/vexolib/vexolib\.h'

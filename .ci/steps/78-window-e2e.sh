@@ -11,13 +11,9 @@ set -euo pipefail
 cd "${CI_ROOT:-$(dirname "$0")/../..}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../packages.sh"
-need_packages libgtk-4-dev libfuse3-dev fuse3 pkg-config dpkg-dev util-linux python3 xvfb xdotool \
-  imagemagick dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin desktop-file-utils \
-  g++-mingw-w64-x86-64-posix wine wine64 libcli11-dev nlohmann-json3-dev
 . "$(dirname "${BASH_SOURCE[0]}")/../linux-package.sh"
-need_fuse
-
-build_linux_package
+prepare_package_step libgtk-4-dev xvfb xdotool imagemagick dbus at-spi2-core python3-pyatspi \
+  gir1.2-atspi-2.0 libglib2.0-bin desktop-file-utils g++-mingw-w64-x86-64-posix wine wine64
 expect_in_package '/usr/bin/TILO_ZE_updater' '/usr/share/applications/org\.tiloze\.Updater\.desktop' \
                   '/usr/share/icons/hicolor/scalable/apps/org\.tiloze\.Updater\.svg'
 unpack_linux_package

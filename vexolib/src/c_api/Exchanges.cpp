@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Bridge.h"
+#include "StartStatus.h"
 #include "Codes.h"
 #include "DeviceOps.h"
 #include "requests/RequestStart.h"
@@ -19,17 +20,8 @@ static_assert(VEXO_EXCHANGE_OUTCOME_BASE + VexoLib::kReadNoAnswer == VEXO_E_NO_A
 
 vexo_status StatusOf(const VexoLib::RequestStarted& started, VexoLib::RequestKind kind) {
   using namespace VexoLib::codes;
-  switch (started.code) {
-    case 0:
-      break;
-    case 1:
-      return VEXO_E_NOT_APPLICATION_MODE;
-    case -2:
-      return VEXO_E_BUSY;
-    case -1:
-      return VEXO_E_GIVEN_UP;
-    default:
-      return VEXO_E_INTERNAL;
+  if (const vexo_status status = VexoLib::capi::StartStatus(started.code, VEXO_E_GIVEN_UP); status != VEXO_OK) {
+    return status;
   }
   if (!started.outcome) return VEXO_OK;  // started without waiting
   if (kind == VexoLib::RequestKind::Write) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Bridge.h"
+#include "StartStatus.h"
 #include "vexolib/DeviceEvents.h"
 #include "vexolib/MessageLoop.h"
 #include "vexolib/ProgrammingReport.h"
@@ -47,15 +48,9 @@ void TellProgress(vexo_bridge& bridge, const WatchedRun& run) {
 vexo_status Start(vexo_bridge& bridge, std::shared_ptr<WatchedRun> run) {
   if (bridge.RunUnderWay()) return VEXO_E_BUSY;
   if (!bridge.imageLoaded) return VEXO_E_NO_IMAGE;
-  switch (bridge.device.TiloProgram(false)) {
-    case 0:
-      break;
-    case 1:
-      return VEXO_E_NOT_APPLICATION_MODE;
-    case -2:
-      return VEXO_E_BUSY;
-    default:
-      return VEXO_E_INTERNAL;
+  // Without waiting there is no "not completed": the image is known to be there.
+  if (const vexo_status status = StartStatus(bridge.device.TiloProgram(false), VEXO_E_INTERNAL); status != VEXO_OK) {
+    return status;
   }
   // Its notifications come from this thread's loop, so none can come before this.
   bridge.run = std::move(run);
