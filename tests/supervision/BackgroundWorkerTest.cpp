@@ -1,5 +1,6 @@
 // The background worker: one run at a time, and a cancellation its routine sees.
 #include <stdexcept>
+#include <vector>
 
 #include "SimFixture.h"
 #include "component/BackgroundWorker.h"
@@ -30,6 +31,42 @@ TEST_F(Worker, RefusesASecondStartWhileItRunsAndEndsOnCancellation) {
   EXPECT_FALSE(worker.IsBusy()) << "the pause ends early on cancellation";
   EXPECT_EQ(passes, 3);
   EXPECT_NO_THROW(worker.RunWorkerAsync()) << "an ended worker starts again";
+}
+
+// The pause until a wake: a wake ends only a wakeable pause (one that comes while the routine
+// is busy ends the next at once), a clock pause keeps to its deadline, and a cancellation ends
+// either.
+TEST_F(Worker, AWakeEndsAWakeablePauseAndACancellationAnyPause) {
+  BackgroundWorker worker;
+  worker.WorkerSupportsCancellation = true;
+  constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  std::vector<std::uint64_t> woke;
+  worker.SetDoWork([&](BackgroundWorker& self) {
+    while (!self.SleepUntilUnlessCancelled(kNever, true)) {
+      woke.push_back(platform::NowMs());
+      if (self.SleepUntilUnlessCancelled(platform::NowMs() + 300, false)) break;
+      woke.push_back(platform::NowMs());
+    }
+    woke.push_back(platform::NowMs());
+  });
+  worker.RunWorkerAsync();
+  world.Sleep(10000);
+  EXPECT_TRUE(woke.empty()) << "asleep until woken, however long";
+  worker.Wake();
+  world.Sleep(100);
+  worker.Wake();  // during the clock pause: kept for the next wakeable one
+  world.Sleep(600);
+  worker.Wake();
+  world.Sleep(100);
+  worker.CancelAsync();  // in the clock pause that wake began
+  world.Sleep(1);
+  EXPECT_FALSE(worker.IsBusy());
+  const std::uint64_t t0 = woke.empty() ? 0 : woke.front();
+  std::vector<std::uint64_t> since;
+  for (const auto t : woke) since.push_back(t - t0);
+  EXPECT_EQ(since, (std::vector<std::uint64_t>{0, 300, 300, 600, 700, 800}))
+      << "woken at 0, a clock pause of 300 ms, woken again at once by the wake it kept, woken at "
+         "700 and cancelled 100 ms into that clock pause";
 }
 
 TEST_F(Worker, WithoutCancellationSupportCancelAsyncIsAnError) {

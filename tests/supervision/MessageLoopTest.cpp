@@ -78,6 +78,30 @@ TEST_F(MessageLoop, TheNextTickIsDueOneIntervalAfterThePreviousEnded) {
   EXPECT_EQ(starts, (std::vector<std::uint64_t>{100, 230, 360}));
 }
 
+// With a tolerance the loop wakes once for ticks that fall due within it: a 100 ms and a 250 ms
+// timer with 150 ms tick together every 250 ms; a post wakes the loop, and the ticks due by
+// then run with it; the next tick is promised no earlier than it may come.
+TEST_F(MessageLoop, ATolerancePutsTicksTogetherAndAWakeRunsTheDueOnes) {
+  SetTimerTolerance(150);
+  std::vector<std::pair<char, std::uint64_t>> ticks;
+  const auto fast = platform::SetThreadTimer(100, [&] { ticks.emplace_back('f', world.NowMs()); });
+  const auto slow = platform::SetThreadTimer(250, [&] { ticks.emplace_back('s', world.NowMs()); });
+  EXPECT_EQ(MillisecondsUntilNextTick(), 250) << "the fast timer's 100 ms and the tolerance";
+  MessageWindow window;
+  Thread poster([&] {
+    world.Sleep(620);
+    window.Post(kWmApp);
+  });
+  RunFor(800);
+  platform::KillThreadTimer(fast);
+  platform::KillThreadTimer(slow);
+  SetTimerTolerance(0);
+  using T = std::vector<std::pair<char, std::uint64_t>>;
+  EXPECT_EQ(ticks, (T{{'f', 250}, {'s', 250}, {'f', 500}, {'s', 500}, {'f', 620}, {'f', 870}, {'s', 870}}))
+      << "the post at 620 runs the fast tick due at 600; then the loop waits for the fast one's "
+         "720 and its tolerance, and runs the slow one's 750 and RunFor's end at 800 with it";
+}
+
 TEST_F(MessageLoop, ATimerTicksOnlyWhileItsThreadRunsOrPumpsItsLoop) {
   int ticks = 0;
   const auto timer = platform::SetThreadTimer(100, [&] { ++ticks; });

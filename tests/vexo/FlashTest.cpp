@@ -76,9 +76,10 @@ TEST_F(Flash, TheTestImage) {
   // moves with the run's time (the pauses too), the packets, and the end with its length.
   const std::vector<std::string> lines = Lines(run.err);
   EXPECT_EQ(lines.front(), "vexo: 0 % starting, about 48 s left");
-  // The time left, within a second: which tick sees a phase begin may differ by one.
+  // The time left, within a second: which tick sees a phase begin may differ by one. The lines
+  // are drawn four times a second, so a per-cent that lasts less than that may not be told.
   const std::vector<std::pair<std::string, int>> told = {{"vexo: 0 % update request (5 s pause)", 48},
-                                                         {"vexo: 10 % update request (5 s pause)", 43},
+                                                         {"vexo: 9 % update request (5 s pause)", 43},
                                                          {"vexo: 10 % erasing the unit", 43},
                                                          {"vexo: 15 % erased (5 s pause)", 40},
                                                          {"vexo: 20 % packet 1 of 725", 38},

@@ -63,6 +63,7 @@ class OneUnit : public UnitObserver {
   void Phase(int phase) override { progress_.Phase(phase); }
   void Packets(std::uint32_t answered) override { progress_.Packets(answered); }
   void Tick() override { progress_.Tick(); }
+  [[nodiscard]] std::chrono::milliseconds Left() const override { return progress_.Left(); }
   void Diagnostic(std::string_view text) override { progress_.Diagnostic(text); }
 
  private:

@@ -176,6 +176,7 @@ class Bench {
       }
       void Packets(std::uint32_t answered) override { unit_.progress->Packets(answered); }
       void Tick() override { bench_.Plain(unit_, false); }
+      [[nodiscard]] std::chrono::milliseconds Left() const override { return unit_.progress->Left(); }
       void Diagnostic(std::string_view text) override { bench_.Diagnostic(unit_, text); }
 
      private:

@@ -39,16 +39,16 @@ void RunProgress::Ended(bool completed, const std::string& where) {
   endState_ = state;
   if (!shown_) return;
   if (io_.errIsTerminal) {
-    Draw(state);
-    io_.err << '\n' << std::flush;
+    Draw(state, "\n");
     drawn_ = 0;
   } else {
-    io_.err << "vexo: " << ProgressLine(tracker_.Percent(), state) << '\n' << std::flush;
+    WriteLine(ProgressLine(tracker_.Percent(), state));
   }
 }
 
 void RunProgress::Diagnostic(std::string_view text) {
   const std::lock_guard lock(mutex_);
+  std::string lines;
   std::size_t begin = 0;
   while (begin < text.size()) {
     const std::size_t end = std::min(text.find('\n', begin), text.size());
@@ -56,11 +56,11 @@ void RunProgress::Diagnostic(std::string_view text) {
     begin = end + 1;
     if (line.empty()) continue;
     // Over the bar, which is drawn again under the line.
-    if (io_.errIsTerminal && drawn_ != 0) io_.err << '\r' << std::string(drawn_, ' ') << '\r';
+    if (io_.errIsTerminal && drawn_ != 0) lines.append("\r").append(drawn_, ' ').append("\r");
     drawn_ = 0;
-    io_.err << "debug: " << line << '\n';
+    lines.append("debug: ").append(line).append("\n");
   }
-  io_.err << std::flush;
+  io_.err << lines << std::flush;
   if (!tracker_.Ended()) Show();
 }
 
@@ -103,14 +103,21 @@ void RunProgress::Show() {
   if (percent == linePercent_ && phase == linePhase_) return;
   linePercent_ = percent;
   linePhase_ = phase;
-  io_.err << "vexo: " << ProgressLine(percent, state) << '\n' << std::flush;
+  WriteLine(ProgressLine(percent, state));
 }
 
-void RunProgress::Draw(const std::string& state) {
+// Each line in one write: standard error is unbuffered, and a line written in pieces costs a
+// system call a piece and can be torn by another writer.
+void RunProgress::WriteLine(const std::string& line) {
+  io_.err << ("vexo: " + line + "\n") << std::flush;
+}
+
+void RunProgress::Draw(const std::string& state, const char* after) {
   const std::string bar = ProgressBar(tracker_.Percent(), state, io_.errColumns());
   // Over the bar before: a shorter one leaves none of the old characters behind.
-  io_.err << '\r' << bar << std::string(drawn_ > bar.size() ? drawn_ - bar.size() : 0, ' ')
-          << std::flush;
+  std::string text = "\r" + bar;
+  text.append(drawn_ > bar.size() ? drawn_ - bar.size() : 0, ' ').append(after);
+  io_.err << text << std::flush;
   drawn_ = bar.size();
 }
 

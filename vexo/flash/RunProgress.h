@@ -48,7 +48,8 @@ class RunProgress {
   // Under the lock.
   void Show();
   [[nodiscard]] std::string State();
-  void Draw(const std::string& state);
+  void Draw(const std::string& state, const char* after = "");
+  void WriteLine(const std::string& line);
 
   ToolIo& io_;
   const bool shown_;

@@ -14,11 +14,36 @@ namespace Vexo {
 namespace {
 
 constexpr std::uint32_t kTickMs = 250;
+// The device object's 100 ms update timer may tick this late, so that the thread wakes with
+// the redraw, four times a second, instead of fourteen times: the run's events need not come
+// faster than they are drawn. Not so for the end: from the run's last second, or its last
+// command, on, the end is told as soon as the update timer sees it, so that the run's length
+// is the run's own and not a redraw longer.
+constexpr std::uint32_t kTickToleranceMs = kTickMs - 100;
+constexpr std::chrono::milliseconds kPromptEnd{1000};
+
+// The calling thread's timer tolerance while a run is followed; none after, or from End on.
+class TimerTolerance {
+ public:
+  explicit TimerTolerance(std::uint32_t ms) { VexoLib::SetTimerTolerance(ms); }
+  ~TimerTolerance() { End(); }
+  TimerTolerance(const TimerTolerance&) = delete;
+  TimerTolerance& operator=(const TimerTolerance&) = delete;
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    VexoLib::SetTimerTolerance(0);
+  }
+
+ private:
+  bool ended_ = false;
+};
 
 // The run's events, from its thread's loop, to the observer; the end quits the loop. The
 // handler must not throw: the update timer would stop for good.
 struct RunWatch {
   UnitObserver& observer;
+  TimerTolerance& tolerance;
   std::optional<std::int32_t> ending;
   int positionsPercent = 0;
 
@@ -30,6 +55,7 @@ struct RunWatch {
           positionsPercent = n[1];
           break;
         case VexoLib::kNotificationSourceProgrammingPhase:
+          if (n[1] == VexoLib::kPhaseClosing) tolerance.End();
           observer.Phase(n[1]);
           break;
         case VexoLib::kNotificationSourceProgrammingPackets:
@@ -93,7 +119,8 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
       if (kind == VexoLib::TextKind::Diagnostic) observer.Diagnostic(text);
     });
   }
-  RunWatch watch{observer, std::nullopt};
+  std::optional<TimerTolerance> tolerance;
+  RunWatch watch{observer, tolerance.emplace(kTickToleranceMs), std::nullopt};
   device.add_OnNewNotification({&watch, &RunWatch::OnNotification});
 
   observer.Starting();
@@ -107,9 +134,13 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
   outcome.ran = true;
   observer.Started();
   {
-    const VexoLib::LoopTimer tick(kTickMs, [&observer] { observer.Tick(); });
+    const VexoLib::LoopTimer tick(kTickMs, [&observer, &tolerance] {
+      observer.Tick();
+      if (observer.Left() <= kPromptEnd) tolerance->End();
+    });
     VexoLib::RunMessageLoop();
   }
+  tolerance.reset();
   outcome.duration = io.now() - startedAt;
   outcome.ending = watch.ending.value_or(VexoLib::kProgrammingAbandoned);
   outcome.positionsPercent = watch.positionsPercent;

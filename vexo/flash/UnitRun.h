@@ -36,6 +36,8 @@ class UnitObserver {
   virtual void Packets(std::uint32_t /*answered*/) {}
   // About four times a second while the run goes.
   virtual void Tick() {}
+  // How long the run has still to go, as far as the observer can tell.
+  [[nodiscard]] virtual std::chrono::milliseconds Left() const { return std::chrono::milliseconds::max(); }
   // A diagnostic text of the run, with --verbose, from the run's own thread.
   virtual void Diagnostic(std::string_view /*text*/) {}
 };

@@ -268,5 +268,8 @@ int MessageLoopDescriptor();
 // Milliseconds until the calling thread's next tick is due, on the platform's clock: 0 when one
 // is due, -1 when the thread has no timer (always -1 on Windows).
 std::int32_t MillisecondsUntilNextTick();
+// How late the calling thread's timers may tick, so that its loop wakes once for several; 0
+// ticks each when due. No effect on Windows, whose thread loop is the system's.
+void SetTimerTolerance(std::uint32_t toleranceMs);
 
 }  // namespace VexoLib::platform

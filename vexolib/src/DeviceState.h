@@ -18,6 +18,7 @@
 #include "runs/Run.h"
 #include "component/BackgroundWorker.h"
 #include "component/Thread.h"
+#include "component/WorkerInput.h"
 #include "vexolib/VexoDevice.h"
 
 namespace VexoLib {
@@ -87,7 +88,9 @@ struct VexoDevice::State {
   std::string fw_version;
   std::atomic<std::int32_t> AttachedState{0};
   std::atomic<std::int32_t> AttachedButBroken{0};
-  std::atomic<std::int32_t> RunMode{0};
+  // RunMode, applicationState and the three result fields are all the supervision worker
+  // settles by: each store wakes it (WorkerInput).
+  WorkerInput<std::int32_t> RunMode{0, SysManager};
   std::shared_ptr<UpdateTimerHandle> UpdateTimer;  // shared: the type lives with the timer
   ByteArray wr_buffer;
   ByteArray rd_buffer;
@@ -99,10 +102,10 @@ struct VexoDevice::State {
   ThreadSlot ReadRequestThread;
   ThreadSlot WriteRequestThread;
   ThreadSlot TiloProgramThread;
-  std::atomic<std::uint8_t> ReadRequestThreadResults{0};
-  std::atomic<std::uint8_t> WriteRequestThreadResults{0};
-  std::atomic<std::uint8_t> TiloProgramThreadResults{0};
-  std::atomic<std::uint8_t> applicationState{0};
+  WorkerInput<std::uint8_t> ReadRequestThreadResults{0, SysManager};
+  WorkerInput<std::uint8_t> WriteRequestThreadResults{0, SysManager};
+  WorkerInput<std::uint8_t> TiloProgramThreadResults{0, SysManager};
+  WorkerInput<std::uint8_t> applicationState{0, SysManager};
   std::atomic<bool> read_request_available{false};
   DevicePathRecord DetailedInterfaceDataStructure;
   std::unique_ptr<BackgroundWorker> SysManager;

@@ -20,6 +20,7 @@ bool PumpMessages() { return platform::PumpMessages(); }
 void PostQuit(int exitCode) { platform::PostQuit(exitCode); }
 int MessageLoopDescriptor() { return platform::MessageLoopDescriptor(); }
 std::int32_t MillisecondsUntilNextTick() { return platform::MillisecondsUntilNextTick(); }
+void SetTimerTolerance(std::uint32_t toleranceMs) { platform::SetTimerTolerance(toleranceMs); }
 
 MessageWindow::MessageWindow(Handler handler)
     : handle_(platform::CreateMessageWindow(

@@ -1,5 +1,7 @@
 // The supervision worker: every 200 ms while the device runs its application, it settles the
-// outcome of the exchange or programming run started last.
+// outcome of the exchange or programming run started last; it wakes only for a pass that can
+// find something new.
+#include <algorithm>
 #include <exception>
 
 #include "Codes.h"
@@ -15,6 +17,8 @@ namespace {
 // settling step, its pause ending at once on the request; a settling step held up longer (by a
 // message box the user has not closed) lets the start fail as a second start does.
 constexpr std::uint32_t kStoppingWorkerWaitMs = 1000;
+
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
 void SettleWrite(State& d) {
   d.applicationState = kStateIdle;
@@ -67,6 +71,7 @@ void ApplicationProcess(State& d) {
 
 void SysManager_DoWork(State& d, BackgroundWorker& worker) {
   if (worker.CancellationPending()) return;
+  std::uint64_t pass = platform::NowMs();
   for (;;) {
     if (d.RunMode == 0) {
       try {
@@ -77,9 +82,15 @@ void SysManager_DoWork(State& d, BackgroundWorker& worker) {
         ShowErrorMessage("Unknown error in the supervision worker.");
       }
     }
-    // A cancellation ends the pause early; the loop tests it right after.
-    worker.SleepUnlessCancelled(kWorkerPauseMs);
-    if (worker.CancellationPending()) return;
+    // The step depends on the worker's inputs alone (WorkerInput), so a pass before one of them
+    // is stored again would find what this one found: the worker sleeps until a store wakes it
+    // instead of passing every 200 ms for nothing. The next pass then comes when the 200 ms
+    // passes would have come, so each outcome is settled when it always was. A cancellation
+    // ends either pause early; the loop tests it right after.
+    if (worker.SleepUntilUnlessCancelled(kNever, true)) return;
+    const std::uint64_t since = platform::NowMs() - pass;
+    pass += kWorkerPauseMs * std::max<std::uint64_t>(1, (since + kWorkerPauseMs - 1) / kWorkerPauseMs);
+    if (worker.SleepUntilUnlessCancelled(pass, false)) return;
   }
 }
 

@@ -54,11 +54,21 @@ VEXOLIB_API void PostQuit(int exitCode);
 // MsgWaitForMultipleObjects) dispatches the library's messages and ticks, as a Windows host's
 // loop does already; and when the system refused one (errno says why).
 VEXOLIB_API int MessageLoopDescriptor();
-// Milliseconds until the calling thread's next tick is due: 0 when one is due now, -1 when the
-// thread has no timer (and on Windows). The descriptor turns readable for ticks by itself; this
+// Milliseconds until the calling thread's next tick is due (with a tolerance, SetTimerTolerance
+// below, until the latest it may come): 0 when one is due now, -1 when the thread has no timer
+// (and on Windows). The descriptor turns readable for ticks by itself; this
 // is for a host that waits with a time-out of its own. A host that waits this long does not
 // wake before the tick is due.
 VEXOLIB_API std::int32_t MillisecondsUntilNextTick();
+
+// Lets the calling thread's timers (its LoopTimers, the update timer of a device object it
+// called Init on) tick up to `toleranceMs` after they are due, so that its loop wakes once for
+// several of them: a host that redraws every 250 ms and allows 150 ms wakes 4 times a second
+// instead of 14, each tick at most that late. A loop that wakes anyway (a posted message)
+// runs the ticks that are due by then. The events a tick raises come as late as the tick. 0,
+// the default, runs each tick when it is due. On Windows, whose thread loop is the system's,
+// nothing changes.
+VEXOLIB_API void SetTimerTolerance(std::uint32_t toleranceMs);
 
 // A window that only receives messages, owned by the thread that creates it; its handler runs
 // on that thread, from its loop. Destroying it drops the messages still queued for it.

@@ -35,6 +35,9 @@ struct Queue {
   std::map<std::uintptr_t, Timer> timers;  // by id: equal due times tick in creation order
   bool quit = false;
   int exitCode = 0;
+  // How late a tick may come (SetTimerTolerance): the loop wakes this long after the earliest
+  // due time, and then runs every tick that is due.
+  std::uint32_t toleranceMs = 0;
   // Exists while the owner runs RunMessageLoop; a post sets it. Made and dropped by the owner
   // under the lock, so nobody sets an event that has gone.
   std::unique_ptr<Event> wake;
@@ -64,7 +67,8 @@ Registry& R();
 // The calling thread's queue, made at first use; it ends with its thread.
 const std::shared_ptr<Queue>& OwnQueue();
 
-// The earliest due time of the queue's timers, kNever when none is waiting to tick.
+// When the queue's loop must wake for a tick: the earliest due time of its timers, and its
+// tolerance after that; kNever when none is waiting to tick. Every timer due by then ticks then.
 std::uint64_t EarliestDue(const Queue& q);
 
 // Brings the queue's descriptor, if it has one, up to date after anything was posted or taken

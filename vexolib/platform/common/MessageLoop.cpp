@@ -10,6 +10,9 @@
 // - Order of dispatch as in Win32: posted messages first, then a posted quit, then timers. A
 //   timer is next due one interval after its previous tick has ended, so ticks never overlap,
 //   never pile up, and a tick that runs a nested loop is not re-entered.
+// - With a tolerance (SetTimerTolerance) the loop wakes that long after the first tick is due
+//   and runs every tick due by then, as Win32's coalescable timers do; whenever the loop wakes
+//   anyway, the ticks already due run too.
 // - No lock is held while a window procedure or a tick runs: either may post, create, destroy,
 //   subclass, set or kill anything, or run a nested loop.
 // - Whatever changes what is due (a post, a quit, work taken, a timer set, killed or next due)
@@ -48,7 +51,7 @@ const std::shared_ptr<Queue>& OwnQueue() {
 std::uint64_t EarliestDue(const Queue& q) {
   std::uint64_t next = kNever;
   for (const auto& [id, timer] : q.timers) next = std::min(next, timer.due);
-  return next;
+  return next >= kNever - q.toleranceMs ? next : next + q.toleranceMs;
 }
 
 }  // namespace loop
@@ -276,6 +279,13 @@ bool PumpMessages() {
     if (work.kind == Work::Kind::None) return true;
     if (!Dispatch(*q, work)) return false;
   }
+}
+
+void SetTimerTolerance(std::uint32_t toleranceMs) {
+  const auto& q = OwnQueue();
+  std::lock_guard lock(R().mutex);
+  q->toleranceMs = toleranceMs;
+  ShowReadiness(*q);
 }
 
 void PostQuit(int exitCode) {

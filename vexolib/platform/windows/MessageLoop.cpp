@@ -32,5 +32,7 @@ void PostQuit(int exitCode) { win32::PostQuitMessage(exitCode); }
 // dispatches the library's messages and ticks with its own: there is nothing to poll.
 int MessageLoopDescriptor() { return -1; }
 std::int32_t MillisecondsUntilNextTick() { return -1; }
+// The system's timers tick as the system has them.
+void SetTimerTolerance(std::uint32_t /*toleranceMs*/) {}
 
 }  // namespace VexoLib::platform

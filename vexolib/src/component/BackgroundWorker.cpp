@@ -8,7 +8,7 @@ BackgroundWorker::BackgroundWorker() = default;
 
 BackgroundWorker::~BackgroundWorker() {
   cancel_.store(true);
-  cancelEvent_.Set();
+  wake_.Set();
   std::unique_ptr<Thread> thread;
   {
     std::lock_guard lock(mutex_);
@@ -43,7 +43,8 @@ void BackgroundWorker::RunWorkerAsync() {
     }
     previous = std::move(thread_);
     cancel_.store(false);
-    cancelEvent_.Clear();
+    woken_.store(false);
+    wake_.Clear();
     thread_ = std::make_unique<Thread>([this] {
       if (work_) work_(*this);
     });
@@ -56,9 +57,28 @@ void BackgroundWorker::CancelAsync() {
     throw std::logic_error("This BackgroundWorker states that it doesn't support cancellation.");
   }
   cancel_.store(true);
-  cancelEvent_.Set();
+  wake_.Set();
 }
 
-bool BackgroundWorker::SleepUnlessCancelled(std::uint32_t ms) { return cancelEvent_.Wait(ms); }
+bool BackgroundWorker::SleepUnlessCancelled(std::uint32_t ms) {
+  return SleepUntilUnlessCancelled(platform::NowMs() + ms, false);
+}
+
+bool BackgroundWorker::SleepUntilUnlessCancelled(std::uint64_t deadlineMs, bool wakeable) {
+  for (;;) {
+    if (cancel_.load()) return true;
+    if (wakeable && woken_.exchange(false)) return false;
+    const std::uint64_t now = platform::NowMs();
+    if (now >= deadlineMs) return false;
+    const std::uint64_t left = deadlineMs - now;
+    // A wake meant for a wakeable pause also ends this one's wait; the loop takes it up again.
+    wake_.Wait(left >= platform::kForever ? platform::kForever : static_cast<std::uint32_t>(left));
+  }
+}
+
+void BackgroundWorker::Wake() {
+  woken_.store(true);
+  wake_.Set();
+}
 
 }  // namespace VexoLib

@@ -37,11 +37,19 @@ class BackgroundWorker {
 
   // The routine's pause: returns early, with true, once cancellation is requested.
   bool SleepUnlessCancelled(std::uint32_t ms);
+  // The routine's pause until the platform clock reads `deadlineMs` (platform::NowMs), or until
+  // Wake with `wakeable`; true, at once, once cancellation is requested.
+  bool SleepUntilUnlessCancelled(std::uint64_t deadlineMs, bool wakeable);
+  // Ends the routine's wakeable pause early; from any thread. A wake that comes while the
+  // routine is not pausing ends its next wakeable pause at once.
+  void Wake();
 
  private:
   DoWork work_;
   std::atomic<bool> cancel_{false};
-  platform::Event cancelEvent_{platform::Event::Reset::Manual};
+  // Set by a cancellation (which cancel_ keeps) and by Wake.
+  platform::Event wake_{platform::Event::Reset::Automatic};
+  std::atomic<bool> woken_{false};
   mutable std::mutex mutex_;
   std::unique_ptr<Thread> thread_;
 };

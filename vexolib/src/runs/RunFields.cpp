@@ -6,7 +6,7 @@ namespace VexoLib::runs {
 
 using namespace codes;
 
-std::atomic<std::uint8_t>& OutcomeField(VexoDevice::State& d, RunKind kind) {
+WorkerInput<std::uint8_t>& OutcomeField(VexoDevice::State& d, RunKind kind) {
   switch (kind) {
     case RunKind::Write:
       return d.WriteRequestThreadResults;

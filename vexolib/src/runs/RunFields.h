@@ -12,7 +12,7 @@
 
 namespace VexoLib::runs {
 
-std::atomic<std::uint8_t>& OutcomeField(VexoDevice::State& d, RunKind kind);
+WorkerInput<std::uint8_t>& OutcomeField(VexoDevice::State& d, RunKind kind);
 ThreadSlot& ThreadOf(VexoDevice::State& d, RunKind kind);
 // The applicationState under which the supervision worker settles a run of the kind.
 std::uint8_t SettledAs(RunKind kind);
