@@ -1,8 +1,9 @@
 // kernel32 of the fake: device files with Windows' share-mode check, overlapped and synchronous
-// transfers, events, waits, CancelIoEx, named mutexes with their owning threads.
+// transfers, events, waits, CancelIoEx; its named mutexes are in FakeMutexes.cpp.
 #include <algorithm>
 #include <utility>
 
+#include "FakeMutexes.h"
 #include "FakeState.h"
 
 namespace VexoLib::testing {
@@ -13,7 +14,6 @@ using State = FakeWindows::State;
 using namespace w;
 
 constexpr DWORD kReportLength = 65;  // the device's input and output report, ID included
-constexpr DWORD kMutexAllAccess = 0x001F0001;
 
 bool ShareConflicts(const State::File& held, DWORD access, DWORD share) {
   const bool reads = (access & GENERIC_READ) != 0;
@@ -279,33 +279,12 @@ DWORD WaitForEvent(State& s, std::unique_lock<std::mutex>& lock, HANDLE handle,
   return taken();
 }
 
-DWORD WaitForMutex(State& s, const State::MutexHandle& h, DWORD milliseconds) {
-  if ((h.access & SYNCHRONIZE) == 0) return Fail(WAIT_FAILED, ERROR_ACCESS_DENIED);
-  State::Mutex& m = s.mutexes.at(h.name);
-  const auto me = std::this_thread::get_id();
-  if (!m.owner && !m.ownedElsewhere) {
-    m.owner = me;
-    m.recursion = 1;
-    const bool abandoned = std::exchange(m.abandoned, false);
-    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
-  }
-  if (m.owner == me) {
-    ++m.recursion;
-    return WAIT_OBJECT_0;
-  }
-  if (milliseconds == INFINITE) {
-    s.violations.emplace_back("a wait for ever for a mutex someone else holds");
-    return WAIT_FAILED;
-  }
-  return WAIT_TIMEOUT;
-}
-
 DWORD VEXO_WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   State& s = Current();
   std::unique_lock lock(s.mutex);
   if (s.Find<State::Event>(handle) != nullptr) return WaitForEvent(s, lock, handle, milliseconds);
   if (const auto* mutex = s.Find<State::MutexHandle>(handle)) {
-    return WaitForMutex(s, *mutex, milliseconds);
+    return fake::WaitForMutex(s, *mutex, milliseconds);
   }
   return Fail(WAIT_FAILED, ERROR_INVALID_HANDLE);
 }
@@ -341,82 +320,14 @@ BOOL VEXO_WINAPI CloseHandle(HANDLE handle) {
 
 DWORD VEXO_WINAPI GetLastError() { return LastError(); }
 
-HANDLE VEXO_WINAPI CreateMutexW(void* /*attributes*/, BOOL initialOwner, const WCHAR* name) {
-  State& s = Current();
-  const std::lock_guard lock(s.mutex);
-  if (name == nullptr) {
-    s.violations.emplace_back("an unnamed mutex");
-    return Fail(HANDLE{nullptr}, ERROR_INVALID_PARAMETER);
-  }
-  const bool existed = s.mutexes.count(name) != 0;
-  State::Mutex& m = s.mutexes[name];
-  if (m.denied) return Fail(HANDLE{nullptr}, ERROR_ACCESS_DENIED);
-  ++m.handles;
-  if (!existed && initialOwner != FALSE) {
-    m.owner = std::this_thread::get_id();
-    m.recursion = 1;
-  }
-  return Fail(s.Add(State::MutexHandle{name, kMutexAllAccess}),
-              existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-}
-
-HANDLE VEXO_WINAPI OpenMutexW(DWORD access, BOOL /*inherit*/, const WCHAR* name) {
-  State& s = Current();
-  const std::lock_guard lock(s.mutex);
-  auto it = name == nullptr ? s.mutexes.end() : s.mutexes.find(name);
-  if (it == s.mutexes.end()) return Fail(HANDLE{nullptr}, ERROR_FILE_NOT_FOUND);
-  if (it->second.denied) return Fail(HANDLE{nullptr}, ERROR_ACCESS_DENIED);
-  ++it->second.handles;
-  return Fail(s.Add(State::MutexHandle{name, access}), ERROR_SUCCESS);
-}
-
-BOOL VEXO_WINAPI ReleaseMutex(HANDLE handle) {
-  State& s = Current();
-  const std::lock_guard lock(s.mutex);
-  const auto* h = s.Find<State::MutexHandle>(handle);
-  if (h == nullptr) return Fail(FALSE, ERROR_INVALID_HANDLE);
-  State::Mutex& m = s.mutexes.at(h->name);
-  if (m.owner != std::this_thread::get_id()) return Fail(FALSE, ERROR_NOT_OWNER);
-  if (--m.recursion == 0) m.owner.reset();
-  return TRUE;
-}
-
 }  // namespace
 
 const Kernel32Calls& FakeWindows::Kernel32() {
   static const Kernel32Calls calls{CreateFileW,  ReadFile,     WriteFile,
                                    GetOverlappedResult,         CancelIoEx,
                                    CreateEventW, WaitForSingleObject,
-                                   CloseHandle,  GetLastError, CreateMutexW,
-                                   OpenMutexW,   ReleaseMutex};
-  return calls;
-}
-
-namespace {
-
-// HidD_GetSerialNumberString: the device's serial string and its NUL, when it has one and the
-// buffer takes it (the call fails otherwise, as the HID class driver's does).
-BOOLEAN VEXO_WINAPI GetSerialNumberString(HANDLE handle, void* buffer, ULONG bufferLength) {
-  State& s = Current();
-  const std::lock_guard lock(s.mutex);
-  const auto* file = s.Find<State::File>(handle);
-  if (file == nullptr) return Fail(FALSE, ERROR_INVALID_HANDLE) != FALSE ? 1 : 0;
-  const FakeInterface* device = s.FindPresent(file->path);
-  if (device == nullptr || device->serialNumber.empty()) return Fail(FALSE, ERROR_GEN_FAILURE) != FALSE ? 1 : 0;
-  const std::u16string text = device->serialNumber + u'\0';
-  if (buffer == nullptr || bufferLength < 2 * text.size()) return Fail(FALSE, ERROR_INVALID_USER_BUFFER) != FALSE ? 1 : 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
-  }
-  return 1;
-}
-
-}  // namespace
-
-const HidCalls& FakeWindows::Hid() {
-  static const HidCalls calls{GetSerialNumberString};
+                                   CloseHandle,  GetLastError, fake::CreateMutexW,
+                                   fake::OpenMutexW,   fake::ReleaseMutex};
   return calls;
 }
 
