@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   if (node.empty() || rounds < 1) {
     std::fprintf(stderr,
                  "usage: %s --node=PATH [--rounds=N] [--trace=FILE] [--updater=PATH] [--vexo=PATH]"
-                 " [--only=plain,library,traced,updater,vexo]\n",
+                 " [--only=plain,library,traced,updater,vexo,vexo-quiet]\n",
                  argv[0]);
     return 2;
   }
@@ -157,6 +157,13 @@ int main(int argc, char** argv) {
     if (imageFile.empty() || !wanted("vexo")) break;
     kinds.push_back({name("vexo flash --yes", vexos, vexo),
                      [&vexo, &imageFile] { return UpdateCpu::RunChild({vexo, "flash", "--yes", imageFile}, ""); }});
+  }
+  // The same without its progress drawn: what the drawing costs.
+  for (const std::string& vexo : vexos) {
+    if (imageFile.empty() || !wanted("vexo-quiet")) break;
+    kinds.push_back({name("vexo flash --yes --quiet", vexos, vexo), [&vexo, &imageFile] {
+                       return UpdateCpu::RunChild({vexo, "flash", "--yes", "--quiet", imageFile}, "");
+                     }});
   }
 
   std::vector<std::size_t> order(kinds.size());

@@ -13,14 +13,15 @@ namespace Vexo {
 
 namespace {
 
-constexpr std::uint32_t kTickMs = 250;
-// The device object's 100 ms update timer may tick this late, so that the thread wakes with
-// the redraw, four times a second, instead of fourteen times: the run's events need not come
-// faster than they are drawn. Not so for the end: from the run's last second, or its last
-// command, on, the end is told as soon as the update timer sees it, so that the run's length
-// is the run's own and not a redraw longer.
-constexpr std::uint32_t kTickToleranceMs = kTickMs - 100;
-constexpr std::chrono::milliseconds kPromptEnd{1000};
+// The loop's own tick: the redraw, four times a second; once a second with nothing drawn
+// (--quiet), when it only looks for the run's end. The device object's 100 ms update timer may
+// tick as late as the next of these, so that the thread wakes with the tick, and not ten more
+// times a second: the run's events need not come faster than they are drawn. Not so for the
+// end: from the run's last two ticks, or its last command, on, the end is told as soon as the
+// update timer sees it, so that the run's length is the run's own and not a tick longer.
+constexpr std::uint32_t kDrawnTickMs = 250;
+constexpr std::uint32_t kQuietTickMs = 1000;
+constexpr std::uint32_t kUpdateTimerMs = 100;
 
 // The calling thread's timer tolerance while a run is followed; none after, or from End on.
 class TimerTolerance {
@@ -119,8 +120,10 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
       if (kind == VexoLib::TextKind::Diagnostic) observer.Diagnostic(text);
     });
   }
+  const std::uint32_t tickMs = inv.quiet ? kQuietTickMs : kDrawnTickMs;
+  const std::chrono::milliseconds promptEnd{2 * tickMs};
   std::optional<TimerTolerance> tolerance;
-  RunWatch watch{observer, tolerance.emplace(kTickToleranceMs), std::nullopt};
+  RunWatch watch{observer, tolerance.emplace(tickMs - kUpdateTimerMs), std::nullopt};
   device.add_OnNewNotification({&watch, &RunWatch::OnNotification});
 
   observer.Starting();
@@ -134,9 +137,9 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
   outcome.ran = true;
   observer.Started();
   {
-    const VexoLib::LoopTimer tick(kTickMs, [&observer, &tolerance] {
+    const VexoLib::LoopTimer tick(tickMs, [&observer, &tolerance, promptEnd] {
       observer.Tick();
-      if (observer.Left() <= kPromptEnd) tolerance->End();
+      if (observer.Left() <= promptEnd) tolerance->End();
     });
     VexoLib::RunMessageLoop();
   }

@@ -34,7 +34,7 @@ class UnitObserver {
   virtual void Started() {}
   virtual void Phase(int /*phase*/) {}
   virtual void Packets(std::uint32_t /*answered*/) {}
-  // About four times a second while the run goes.
+  // About four times a second while the run goes (once a second with --quiet).
   virtual void Tick() {}
   // How long the run has still to go, as far as the observer can tell.
   [[nodiscard]] virtual std::chrono::milliseconds Left() const { return std::chrono::milliseconds::max(); }
