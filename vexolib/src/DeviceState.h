@@ -89,8 +89,10 @@ struct VexoDevice::State {
   std::atomic<std::int32_t> AttachedState{0};
   std::atomic<std::int32_t> AttachedButBroken{0};
   // RunMode, applicationState and the three result fields are all the supervision worker
-  // settles by: each store wakes it (WorkerInput).
-  WorkerInput<std::int32_t> RunMode{0, SysManager};
+  // settles by: each store wakes it (WorkerInput), through this, which the worker shares and
+  // which outlives the fields (a run abandoned by the destructor stores after the worker went).
+  std::shared_ptr<WorkerWake> workerWake = std::make_shared<WorkerWake>();
+  WorkerInput<std::int32_t> RunMode{0, *workerWake};
   std::shared_ptr<UpdateTimerHandle> UpdateTimer;  // shared: the type lives with the timer
   ByteArray wr_buffer;
   ByteArray rd_buffer;
@@ -102,10 +104,10 @@ struct VexoDevice::State {
   ThreadSlot ReadRequestThread;
   ThreadSlot WriteRequestThread;
   ThreadSlot TiloProgramThread;
-  WorkerInput<std::uint8_t> ReadRequestThreadResults{0, SysManager};
-  WorkerInput<std::uint8_t> WriteRequestThreadResults{0, SysManager};
-  WorkerInput<std::uint8_t> TiloProgramThreadResults{0, SysManager};
-  WorkerInput<std::uint8_t> applicationState{0, SysManager};
+  WorkerInput<std::uint8_t> ReadRequestThreadResults{0, *workerWake};
+  WorkerInput<std::uint8_t> WriteRequestThreadResults{0, *workerWake};
+  WorkerInput<std::uint8_t> TiloProgramThreadResults{0, *workerWake};
+  WorkerInput<std::uint8_t> applicationState{0, *workerWake};
   std::atomic<bool> read_request_available{false};
   DevicePathRecord DetailedInterfaceDataStructure;
   std::unique_ptr<BackgroundWorker> SysManager;

@@ -95,7 +95,7 @@ void SysManager_DoWork(State& d, BackgroundWorker& worker) {
 }
 
 void InitializeComponent(State& d) {
-  d.SysManager = std::make_unique<BackgroundWorker>();
+  d.SysManager = std::make_unique<BackgroundWorker>(d.workerWake);
   d.SysManager->WorkerReportsProgress = true;
   d.SysManager->WorkerSupportsCancellation = true;
   d.SysManager->SetDoWork([&d](BackgroundWorker& worker) { SysManager_DoWork(d, worker); });

@@ -4,11 +4,11 @@
 
 namespace VexoLib {
 
-BackgroundWorker::BackgroundWorker() = default;
+BackgroundWorker::BackgroundWorker(std::shared_ptr<WorkerWake> wake) : wake_(std::move(wake)) {}
 
 BackgroundWorker::~BackgroundWorker() {
   cancel_.store(true);
-  wake_.Set();
+  wake_->Interrupt();
   std::unique_ptr<Thread> thread;
   {
     std::lock_guard lock(mutex_);
@@ -43,8 +43,7 @@ void BackgroundWorker::RunWorkerAsync() {
     }
     previous = std::move(thread_);
     cancel_.store(false);
-    woken_.store(false);
-    wake_.Clear();
+    wake_->Reset();
     thread_ = std::make_unique<Thread>([this] {
       if (work_) work_(*this);
     });
@@ -57,7 +56,7 @@ void BackgroundWorker::CancelAsync() {
     throw std::logic_error("This BackgroundWorker states that it doesn't support cancellation.");
   }
   cancel_.store(true);
-  wake_.Set();
+  wake_->Interrupt();
 }
 
 bool BackgroundWorker::SleepUnlessCancelled(std::uint32_t ms) {
@@ -67,18 +66,15 @@ bool BackgroundWorker::SleepUnlessCancelled(std::uint32_t ms) {
 bool BackgroundWorker::SleepUntilUnlessCancelled(std::uint64_t deadlineMs, bool wakeable) {
   for (;;) {
     if (cancel_.load()) return true;
-    if (wakeable && woken_.exchange(false)) return false;
+    if (wakeable && wake_->TakeWake()) return false;
     const std::uint64_t now = platform::NowMs();
     if (now >= deadlineMs) return false;
     const std::uint64_t left = deadlineMs - now;
     // A wake meant for a wakeable pause also ends this one's wait; the loop takes it up again.
-    wake_.Wait(left >= platform::kForever ? platform::kForever : static_cast<std::uint32_t>(left));
+    wake_->Wait(left >= platform::kForever ? platform::kForever : static_cast<std::uint32_t>(left));
   }
 }
 
-void BackgroundWorker::Wake() {
-  woken_.store(true);
-  wake_.Set();
-}
+void BackgroundWorker::Wake() { wake_->Wake(); }
 
 }  // namespace VexoLib

@@ -10,6 +10,7 @@
 
 #include "../../platform/Platform.h"
 #include "Thread.h"
+#include "WorkerWake.h"
 
 namespace VexoLib {
 
@@ -17,7 +18,8 @@ class BackgroundWorker {
  public:
   using DoWork = std::function<void(BackgroundWorker& sender)>;
 
-  BackgroundWorker();
+  // `wake`: shared with whatever wakes the routine (Wake); one of its own when not given.
+  explicit BackgroundWorker(std::shared_ptr<WorkerWake> wake = std::make_shared<WorkerWake>());
   ~BackgroundWorker();  // requests cancellation and waits for the routine to end
   BackgroundWorker(const BackgroundWorker&) = delete;
   BackgroundWorker& operator=(const BackgroundWorker&) = delete;
@@ -47,9 +49,8 @@ class BackgroundWorker {
  private:
   DoWork work_;
   std::atomic<bool> cancel_{false};
-  // Set by a cancellation (which cancel_ keeps) and by Wake.
-  platform::Event wake_{platform::Event::Reset::Automatic};
-  std::atomic<bool> woken_{false};
+  // Interrupted by a cancellation (which cancel_ keeps) and woken by Wake.
+  std::shared_ptr<WorkerWake> wake_;
   mutable std::mutex mutex_;
   std::unique_ptr<Thread> thread_;
 };

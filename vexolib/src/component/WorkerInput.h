@@ -6,15 +6,15 @@
 #include <atomic>
 #include <memory>
 
-#include "BackgroundWorker.h"
+#include "WorkerWake.h"
 
 namespace VexoLib {
 
 template <class T>
 class WorkerInput {
  public:
-  // `worker` may still be empty: stores before it is made wake nobody, and nobody waits then.
-  WorkerInput(T initial, const std::unique_ptr<BackgroundWorker>& worker) : value_(initial), worker_(worker) {}
+  // `wake` outlives the field: its owner declares it first.
+  WorkerInput(T initial, WorkerWake& wake) : value_(initial), wake_(wake) {}
   WorkerInput(const WorkerInput&) = delete;
   WorkerInput& operator=(const WorkerInput&) = delete;
 
@@ -25,14 +25,14 @@ class WorkerInput {
   void store(T value, std::memory_order order = std::memory_order_seq_cst) {
     // Stored first: the woken worker must see it.
     value_.store(value, order);
-    if (worker_) worker_->Wake();
+    wake_.Wake();
   }
   [[nodiscard]] T load(std::memory_order order = std::memory_order_seq_cst) const { return value_.load(order); }
   operator T() const { return value_.load(); }  // NOLINT(google-explicit-constructor): a field, read as atomics are
 
  private:
   std::atomic<T> value_;
-  const std::unique_ptr<BackgroundWorker>& worker_;
+  WorkerWake& wake_;
 };
 
 }  // namespace VexoLib
