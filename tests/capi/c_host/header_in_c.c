@@ -57,6 +57,7 @@ int main(void) {
   REFUSED(vexo_bridge_on_message(NULL, NULL, NULL));
   REFUSED(vexo_bridge_on_notification(NULL, NULL, NULL));
   REFUSED(vexo_bridge_set_text_sink(NULL, NULL, NULL));
+  expect("vexo_set_timer_tolerance", vexo_set_timer_tolerance(0), VEXO_OK);
   expect("vexo_pump_messages", vexo_pump_messages(NULL), VEXO_OK);
   expect("vexo_post_quit", vexo_post_quit(3), VEXO_OK);
   {

@@ -349,6 +349,11 @@ VEXOLIB_API vexo_status vexo_run_message_loop(int* exit_code);
 VEXOLIB_API vexo_status vexo_pump_messages(int* quit);
 /* Makes this thread's loop end once the messages posted before are dispatched. */
 VEXOLIB_API vexo_status vexo_post_quit(int exit_code);
+/* Lets this thread's timers (the bridges' 100 ms update timers among them) tick up to
+ * `tolerance_ms` late, so that the loop wakes once for several: a host that draws its progress
+ * every 250 ms and allows 150 wakes 4 times a second, not 14. The callbacks come as late as the
+ * ticks. 0, the default, ticks each when due; no effect on Windows. */
+VEXOLIB_API vexo_status vexo_set_timer_tolerance(uint32_t tolerance_ms);
 
 #ifdef __cplusplus
 }

@@ -29,4 +29,11 @@ vexo_status vexo_post_quit(int exit_code) {
   });
 }
 
+vexo_status vexo_set_timer_tolerance(uint32_t tolerance_ms) {
+  return Guarded([&] {
+    VexoLib::SetTimerTolerance(tolerance_ms);
+    return VEXO_OK;
+  });
+}
+
 }  // extern "C"
