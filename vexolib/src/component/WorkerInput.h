@@ -15,8 +15,11 @@ class WorkerInput {
  public:
   // `wake` outlives the field: its owner declares it first.
   WorkerInput(T initial, WorkerWake& wake) : value_(initial), wake_(wake) {}
+  ~WorkerInput() = default;
   WorkerInput(const WorkerInput&) = delete;
   WorkerInput& operator=(const WorkerInput&) = delete;
+  WorkerInput(WorkerInput&&) = delete;
+  WorkerInput& operator=(WorkerInput&&) = delete;
 
   WorkerInput& operator=(T value) {
     store(value);
