@@ -22,7 +22,8 @@ macro(vexo_fuzz_target_sources)
   # The Windows backend's SetupAPI walk against the fake SetupAPI of its tests.
   set(vexo_windows_fake_dir ${PROJECT_SOURCE_DIR}/tests/windows-rules)
   set(vexo_fuzz_sources_enumeration ${VEXO_FUZZ_DIR}/enumeration_fuzz.cpp
-      ${vexo_windows_fake_dir}/FakeKernel32.cpp ${vexo_windows_fake_dir}/FakeSetupApi.cpp
+      ${vexo_windows_fake_dir}/FakeHid.cpp ${vexo_windows_fake_dir}/FakeKernel32.cpp
+      ${vexo_windows_fake_dir}/FakeMutexes.cpp ${vexo_windows_fake_dir}/FakeSetupApi.cpp
       ${vexo_windows_fake_dir}/FakeUser32.cpp ${vexo_windows_fake_dir}/FakeWindows.cpp)
   set(vexo_fuzz_includes_enumeration ${vexo_windows_fake_dir})
   set(vexo_fuzz_libs_enumeration vexo_windows_rules)
