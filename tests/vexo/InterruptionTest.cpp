@@ -76,6 +76,35 @@ TEST_F(Interruption, CtrlCDuringTheRunTakesEffectAfterTheResult) {
       << ending.err;
 }
 
+// Waiting for bridges, Ctrl-C ends the wait, and the command ends with its table, not killed by
+// the signal; afterwards the process's Ctrl-C is as it was.
+TEST_F(Interruption, CtrlCEndsTheWaitOfFlashEachWithItsTable) {
+  const std::string file = File("two.hex", hextest::Data(0x4000, {1}) + "\n" + hextest::kEndOfFile + "\n");
+  const auto ending = RunInChild([&] {
+    platform::TimerId timer = 0;
+    timer = platform::SetThreadTimer(3000, [&timer] {
+      platform::KillThreadTimer(timer);
+      kill(getpid(), SIGINT);
+    });
+    // The watch's own thread is not the simulated clock's: a tick keeps the clock going while
+    // the loop waits for what that thread posts.
+    const auto clock = platform::SetThreadTimer(100, [] {});
+    std::istringstream none;
+    const int code = RunHere({"flash", "--each", "--json", file.c_str()}, none, false);
+    platform::KillThreadTimer(clock);
+    std::cout.flush();
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    SayInChild("\nexit " + std::to_string(code) + (now.sa_handler == SIG_DFL ? ", SIGINT as before\n" : ", SIGINT left caught\n"));
+  });
+  EXPECT_EQ(ending.signal, 0) << "killed by the signal it should have taken\n" << ending.err;
+  const std::string document = ending.out.substr(0, ending.out.find('\n'));
+  const auto doc = nlohmann::json::parse(document, nullptr, false);
+  EXPECT_EQ(doc["result"], "ok") << ending.out;
+  EXPECT_EQ(doc["units"].size(), 0U) << ending.out;
+  EXPECT_NE(ending.out.find("exit 0, SIGINT as before"), std::string::npos) << ending.out;
+}
+
 TEST_F(Interruption, CtrlCEndsTheMonitorAfterItFollowedTheBridgeOutAndBackIn) {
   const auto id = world.PlugVexo(vexo);
   const auto ending = RunInChild([&] {

@@ -91,7 +91,10 @@ class Bench {
     window_ = &window;
     VexoLib::FollowHidChanges(window.Handle());
     const VexoLib::DeviceMessageListener listener(window.Handle(), [this] { Scan(); });
-    // Ctrl-C ends the wait; while a unit is programmed the section holds it instead.
+    // Ctrl-C ends the wait; while a unit is programmed the section holds it instead. The watch
+    // from before goes first: made while it still stood, this one would take its handler for
+    // the one to put back, and its end would take this one's away.
+    watch_.reset();
     watch_ = std::make_unique<CtrlCWatch>([&window] { window.Post(kStop); });
     Say("waiting for bridges that match " + inv_.id + (inv_.count != 0 ? "" : "; Ctrl-C ends"));
     Scan();
