@@ -33,18 +33,17 @@ TEST_F(Worker, RefusesASecondStartWhileItRunsAndEndsOnCancellation) {
   EXPECT_NO_THROW(worker.RunWorkerAsync()) << "an ended worker starts again";
 }
 
-// The pause until a wake: a wake ends only a wakeable pause (one that comes while the routine
+// The pause until a wake: a wake ends only a pause until woken (one that comes while the routine
 // is busy ends the next at once), a clock pause keeps to its deadline, and a cancellation ends
 // either.
 TEST_F(Worker, AWakeEndsAWakeablePauseAndACancellationAnyPause) {
   BackgroundWorker worker;
   worker.WorkerSupportsCancellation = true;
-  constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::vector<std::uint64_t> woke;
   worker.SetDoWork([&](BackgroundWorker& self) {
-    while (!self.SleepUntilUnlessCancelled(kNever, true)) {
+    while (!self.SleepUntilWokenUnlessCancelled()) {
       woke.push_back(platform::NowMs());
-      if (self.SleepUntilUnlessCancelled(platform::NowMs() + 300, false)) break;
+      if (self.SleepUntilUnlessCancelled(platform::NowMs() + 300)) break;
       woke.push_back(platform::NowMs());
     }
     woke.push_back(platform::NowMs());
@@ -54,7 +53,7 @@ TEST_F(Worker, AWakeEndsAWakeablePauseAndACancellationAnyPause) {
   EXPECT_TRUE(woke.empty()) << "asleep until woken, however long";
   worker.Wake();
   world.Sleep(100);
-  worker.Wake();  // during the clock pause: kept for the next wakeable one
+  worker.Wake();  // during the clock pause: kept for the next pause until woken
   world.Sleep(600);
   worker.Wake();
   world.Sleep(100);

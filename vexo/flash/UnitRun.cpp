@@ -17,13 +17,13 @@ namespace {
 // (--quiet), when it only looks for the run's end. The device object's 100 ms update timer may
 // tick as late as the next of these, so that the thread wakes with the tick, and not ten more
 // times a second: the run's events need not come faster than they are drawn. Not so for the
-// end: from the run's last two ticks, or its last command, on, the end is told as soon as the
-// update timer sees it, so that the run's length is the run's own and not a tick longer.
+// end: from the run's last two ticks on, by its estimate, the end is told as soon as the update
+// timer sees it, so that the run's length is the run's own and not a tick longer.
 constexpr std::uint32_t kDrawnTickMs = 250;
 constexpr std::uint32_t kQuietTickMs = 1000;
 constexpr std::uint32_t kUpdateTimerMs = 100;
 
-// The calling thread's timer tolerance while a run is followed; none after, or from End on.
+// The calling thread's timer tolerance while a run is followed; none from End, or its end, on.
 class TimerTolerance {
  public:
   explicit TimerTolerance(std::uint32_t ms) { VexoLib::SetTimerTolerance(ms); }
@@ -44,7 +44,6 @@ class TimerTolerance {
 // handler must not throw: the update timer would stop for good.
 struct RunWatch {
   UnitObserver& observer;
-  TimerTolerance& tolerance;
   std::optional<std::int32_t> ending;
   int positionsPercent = 0;
 
@@ -56,7 +55,6 @@ struct RunWatch {
           positionsPercent = n[1];
           break;
         case VexoLib::kNotificationSourceProgrammingPhase:
-          if (n[1] == VexoLib::kPhaseClosing) tolerance.End();
           observer.Phase(n[1]);
           break;
         case VexoLib::kNotificationSourceProgrammingPackets:
@@ -122,8 +120,8 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
   }
   const std::uint32_t tickMs = inv.quiet ? kQuietTickMs : kDrawnTickMs;
   const std::chrono::milliseconds promptEnd{2 * tickMs};
-  std::optional<TimerTolerance> tolerance;
-  RunWatch watch{observer, tolerance.emplace(tickMs - kUpdateTimerMs), std::nullopt};
+  TimerTolerance tolerance(tickMs - kUpdateTimerMs);
+  RunWatch watch{observer, std::nullopt};
   device.add_OnNewNotification({&watch, &RunWatch::OnNotification});
 
   observer.Starting();
@@ -139,11 +137,11 @@ UnitOutcome RunUnit(const Invocation& inv, ToolIo& io, const std::string& path,
   {
     const VexoLib::LoopTimer tick(tickMs, [&observer, &tolerance, promptEnd] {
       observer.Tick();
-      if (observer.Left() <= promptEnd) tolerance->End();
+      if (observer.Left() <= promptEnd) tolerance.End();
     });
     VexoLib::RunMessageLoop();
   }
-  tolerance.reset();
+  tolerance.End();
   outcome.duration = io.now() - startedAt;
   outcome.ending = watch.ending.value_or(VexoLib::kProgrammingAbandoned);
   outcome.positionsPercent = watch.positionsPercent;

@@ -18,8 +18,6 @@ namespace {
 // message box the user has not closed) lets the start fail as a second start does.
 constexpr std::uint32_t kStoppingWorkerWaitMs = 1000;
 
-constexpr std::uint64_t kNever = ~std::uint64_t{0};
-
 void SettleWrite(State& d) {
   d.applicationState = kStateIdle;
   d.WriteRequestThreadResults = kSettled;
@@ -87,10 +85,10 @@ void SysManager_DoWork(State& d, BackgroundWorker& worker) {
     // instead of passing every 200 ms for nothing. The next pass then comes when the 200 ms
     // passes would have come, so each outcome is settled when it always was. A cancellation
     // ends either pause early; the loop tests it right after.
-    if (worker.SleepUntilUnlessCancelled(kNever, true)) return;
+    if (worker.SleepUntilWokenUnlessCancelled()) return;
     const std::uint64_t since = platform::NowMs() - pass;
     pass += kWorkerPauseMs * std::max<std::uint64_t>(1, (since + kWorkerPauseMs - 1) / kWorkerPauseMs);
-    if (worker.SleepUntilUnlessCancelled(pass, false)) return;
+    if (worker.SleepUntilUnlessCancelled(pass)) return;
   }
 }
 

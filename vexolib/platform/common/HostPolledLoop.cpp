@@ -21,7 +21,7 @@ void ShowReadiness(Queue& q) {
     q.descriptor->ShowPosted(posted);
     q.shownPosted = posted;
   }
-  const std::uint64_t due = EarliestDue(q);
+  const std::uint64_t due = NextWake(q);
   if (due != q.shownDue) {
     q.descriptor->ShowNextTick(due);
     q.shownDue = due;
@@ -49,7 +49,7 @@ std::int32_t MillisecondsUntilNextTick() {
   std::uint64_t due = loop::kNever;
   {
     std::lock_guard lock(loop::R().mutex);
-    due = loop::EarliestDue(*q);
+    due = loop::NextWake(*q);
   }
   if (due == loop::kNever) return -1;
   // Outside the lock, as everywhere in the loop: the simulated clock has a lock of its own. Read

@@ -69,7 +69,7 @@ const std::shared_ptr<Queue>& OwnQueue();
 
 // When the queue's loop must wake for a tick: the earliest due time of its timers, and its
 // tolerance after that; kNever when none is waiting to tick. Every timer due by then ticks then.
-std::uint64_t EarliestDue(const Queue& q);
+std::uint64_t NextWake(const Queue& q);
 
 // Brings the queue's descriptor, if it has one, up to date after anything was posted or taken
 // or a timer's due time changed. Caller holds the lock.

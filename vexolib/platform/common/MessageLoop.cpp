@@ -48,7 +48,7 @@ const std::shared_ptr<Queue>& OwnQueue() {
   return queue;
 }
 
-std::uint64_t EarliestDue(const Queue& q) {
+std::uint64_t NextWake(const Queue& q) {
   std::uint64_t next = kNever;
   for (const auto& [id, timer] : q.timers) next = std::min(next, timer.due);
   return next >= kNever - q.toleranceMs ? next : next + q.toleranceMs;
@@ -143,7 +143,7 @@ bool Dispatch(Queue& q, const Work& work) {
 
 // Milliseconds until the next timer of `q` is due, or kForever.
 std::uint32_t TimeToNextTimer(const Queue& q, std::uint64_t now) {
-  const std::uint64_t next = loop::EarliestDue(q);
+  const std::uint64_t next = loop::NextWake(q);
   if (next == kNever) return kForever;
   if (next <= now) return 0;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, kForever - 1));

@@ -60,18 +60,25 @@ void BackgroundWorker::CancelAsync() {
 }
 
 bool BackgroundWorker::SleepUnlessCancelled(std::uint32_t ms) {
-  return SleepUntilUnlessCancelled(platform::NowMs() + ms, false);
+  return SleepUntilUnlessCancelled(platform::NowMs() + ms);
 }
 
-bool BackgroundWorker::SleepUntilUnlessCancelled(std::uint64_t deadlineMs, bool wakeable) {
+bool BackgroundWorker::SleepUntilUnlessCancelled(std::uint64_t deadlineMs) {
   for (;;) {
     if (cancel_.load()) return true;
-    if (wakeable && wake_->TakeWake()) return false;
     const std::uint64_t now = platform::NowMs();
     if (now >= deadlineMs) return false;
     const std::uint64_t left = deadlineMs - now;
-    // A wake meant for a wakeable pause also ends this one's wait; the loop takes it up again.
-    wake_->Wait(left >= platform::kForever ? platform::kForever : static_cast<std::uint32_t>(left));
+    // A wake also ends this wait: it stays taken for the next SleepUntilWokenUnlessCancelled.
+    wake_->Wait(left >= platform::kForever ? platform::kForever - 1 : static_cast<std::uint32_t>(left));
+  }
+}
+
+bool BackgroundWorker::SleepUntilWokenUnlessCancelled() {
+  for (;;) {
+    if (cancel_.load()) return true;
+    if (wake_->TakeWake()) return false;
+    wake_->Wait(platform::kForever);
   }
 }
 

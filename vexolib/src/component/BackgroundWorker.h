@@ -39,11 +39,13 @@ class BackgroundWorker {
 
   // The routine's pause: returns early, with true, once cancellation is requested.
   bool SleepUnlessCancelled(std::uint32_t ms);
-  // The routine's pause until the platform clock reads `deadlineMs` (platform::NowMs), or until
-  // Wake with `wakeable`; true, at once, once cancellation is requested.
-  bool SleepUntilUnlessCancelled(std::uint64_t deadlineMs, bool wakeable);
-  // Ends the routine's wakeable pause early; from any thread. A wake that comes while the
-  // routine is not pausing ends its next wakeable pause at once.
+  // The routine's pause until the platform clock reads `deadlineMs` (platform::NowMs); Wake
+  // does not end it. True, at once, once cancellation is requested.
+  bool SleepUntilUnlessCancelled(std::uint64_t deadlineMs);
+  // The routine's pause until Wake, however long; true, at once, once cancellation is requested.
+  bool SleepUntilWokenUnlessCancelled();
+  // Ends the routine's SleepUntilWokenUnlessCancelled; from any thread. A wake that comes while the
+  // routine is not pausing ends its next pause until woken at once.
   void Wake();
 
  private:

@@ -11,7 +11,7 @@ namespace VexoLib {
 
 class WorkerWake {
  public:
-  // From any thread: ends the worker's wakeable pause, or its next one.
+  // From any thread: ends the worker's pause until woken, or its next one.
   void Wake() {
     woken_.store(true);
     event_.Set();
