@@ -1,7 +1,6 @@
 #include "PacketWalk.h"
 
 #include <algorithm>
-#include <array>
 
 #include "../MemoryRegion.h"
 #include "Frames.h"
@@ -22,23 +21,27 @@ PacketWalk::PacketWalk(std::uint32_t start, std::uint32_t size,
 
 bool PacketWalk::Build(Report& command) {
   PutProgramHeader(command, Address());
-  std::array<std::uint8_t, tiloBytesPerPacket> taken{};
-  std::size_t count = 0;
+  const std::uint64_t addresses = Done() ? 0 : std::min(kAddressesPerPacket, end_ - address_);
+  const auto count = static_cast<std::size_t>(addresses) * tiloBytesPerAddress;
+  // A packet cut short at the region's end carries its bytes at the end of the data field.
+  std::uint8_t* const data = command.data() + kDataEnd - count;
+  std::fill(command.data() + kDataByte, data, std::uint8_t{0});
+  // Never past the image, even for a region record that claims more than it holds.
+  const std::size_t held = read_ < image_.size() ? std::min(count, image_.size() - read_) : 0;
+  std::copy_n(image_.data() + read_, held, data);
+  std::fill(data + held, data + count, kBlankByte);
+  read_ += count;
   bool blank = true;
-  while (count < tiloBytesPerPacket) {
-    // Never past the image, even for a region record that claims more than it holds.
-    const std::uint8_t byte = read_ < image_.size() ? image_[read_] : kBlankByte;
-    ++read_;
-    const bool secondByte = count % tiloBytesPerAddress == 1;
-    taken[count++] = byte;
+  for (std::size_t k = 0; k < count; k += tiloBytesPerAddress) {
     // The second byte of an odd unit address does not exist in the unit's flash; its value
     // does not make a packet worth sending.
-    if (byte != kBlankByte && !(secondByte && address_ % 2 == 1)) blank = false;
-    if (secondByte && ++address_ >= end_) break;
+    const bool oddAddress = (address_ + k / tiloBytesPerAddress) % 2 == 1;
+    if (data[k] != kBlankByte || (!oddAddress && data[k + 1] != kBlankByte)) {
+      blank = false;
+      break;
+    }
   }
-  // A packet cut short at the region's end carries its bytes at the end of the data field.
-  std::fill(command.begin() + kDataByte, command.begin() + kDataEnd, std::uint8_t{0});
-  std::copy_n(taken.begin(), count, command.begin() + static_cast<std::ptrdiff_t>(kDataEnd - count));
+  address_ += addresses;
   command[kCountByte] = static_cast<std::uint8_t>(count);
   ++walked_;
   return blank;
