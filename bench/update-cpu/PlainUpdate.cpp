@@ -69,8 +69,10 @@ std::vector<std::uint8_t> PlainImage() {
   std::vector<std::uint8_t> image(std::size_t{kSize} * 2, 0xFF);
   std::uint32_t upper = 0;
   for (const std::string& line : HexCode::Lines) {
+    // The records are well formed: two hexadecimal digits a byte, after the colon.
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     const auto byte = [&](std::size_t at) {
-      return static_cast<std::uint8_t>(std::stoul(line.substr(1 + at * 2, 2), nullptr, 16));
+      return static_cast<std::uint8_t>(digit(line[1 + at * 2]) << 4 | digit(line[2 + at * 2]));
     };
     const std::uint8_t count = byte(0);
     const std::uint32_t address = std::uint32_t{byte(1)} << 8 | byte(2);

@@ -1,8 +1,10 @@
 // The CPU time of one whole update on the real clock against a device node (the emulated
 // bridge), measured side by side with the plainest program that makes the same update
-// (PlainUpdate.h): the library in this process, and the two programs as child processes
-// (TILO_ZE_update fed its keys, `vexo flash --yes` of the same image). Each round runs every
-// kind once, the order reversed from one round to the next, so that all meet the same machine.
+// (PlainUpdate.h): the library in this process against the plain loop in this process, and the
+// two programs as child processes (TILO_ZE_update fed its keys, `vexo flash --yes` of the same
+// image) against the plain loop as a program of its own (PlainProgram.cpp), each measured by
+// getrusage/wait4 and by the kernel's task clock (TaskClock.h). Each round runs every kind once,
+// the order reversed from one round to the next, so that all meet the same machine.
 //
 //   tools/with-emulated-device --debug-log /dev/null -- update_cpu_bench --node=/dev/hidraw2
 //       [--rounds=N] [--trace=FILE] [--updater=PATH]... [--vexo=PATH]... [--only=KIND,...]
@@ -28,6 +30,7 @@
 #include "HexCode.h"
 #include "PlainUpdate.h"
 #include "ProcessCpu.h"
+#include "TaskClock.h"
 #include "vexolib/Trace.h"
 #include "vexolib/VexoDevice.h"
 
@@ -49,10 +52,15 @@ double Median(std::vector<double> v) {
 }
 
 struct Kind {
-  Kind(std::string n, std::function<ChildFigures()> u) : name(std::move(n)), update(std::move(u)) {}
+  Kind(std::string n, std::function<ChildFigures()> u, std::size_t b = 0)
+      : name(std::move(n)), update(std::move(u)), baseline(b) {}
   std::string name;
   std::function<ChildFigures()> update;
+  // The kind its ratios are to: the plain loop measured the same way (in this process, or as a
+  // program of its own).
+  std::size_t baseline;
   std::vector<double> cpu;
+  std::vector<double> taskClock;
   std::vector<double> wall;
   std::vector<double> voluntary;
   std::vector<double> involuntary;
@@ -117,6 +125,10 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  std::string plainProgram;
+#ifdef VEXO_PLAIN_PROGRAM_PATH
+  plainProgram = VEXO_PLAIN_PROGRAM_PATH;
+#endif
 #ifdef VEXO_UPDATER_PATH
   if (updaters.empty()) updaters.emplace_back(VEXO_UPDATER_PATH);
 #endif
@@ -131,18 +143,27 @@ int main(int argc, char** argv) {
 
   std::vector<Kind> kinds;
   const auto wanted = [&](const char* key) { return only.empty() || only.find(std::string(",") + key + ",") != std::string::npos; };
-  // The baseline first: every ratio is to it.
-  kinds.push_back({"plain write/read loop", [&] { return InProcess([&] { return UpdateCpu::PlainUpdate(node, image); }); }});
-  if (wanted("library")) kinds.push_back({"library (Init, load, run)", [] { return InProcess(LibraryUpdate); }});
+  // The baseline of the kinds in this process first.
+  kinds.emplace_back("plain write/read loop", [&] { return InProcess([&] { return UpdateCpu::PlainUpdate(node, image); }); });
+  if (wanted("library")) kinds.emplace_back("library (Init, load, run)", [] { return InProcess(LibraryUpdate); });
   if (!tracePath.empty() && wanted("traced")) {
-    kinds.push_back({"library with a trace", [&] {
+    kinds.emplace_back("library with a trace", [&] {
                        return InProcess([&] {
                          if (!VexoLib::StartTrace(tracePath, "update_cpu_bench")) return false;
                          const bool updated = LibraryUpdate();
                          VexoLib::StopTrace();
                          return updated;
                        });
-                     }});
+                     });
+  }
+  // The programs' baseline: the same loop, started and ended as a program.
+  const bool anyProgram = (!updaters.empty() && wanted("updater")) ||
+                          (!imageFile.empty() && (wanted("vexo") || wanted("vexo-quiet")));
+  std::size_t programBaseline = 0;
+  if (anyProgram && !plainProgram.empty()) {
+    programBaseline = kinds.size();
+    kinds.emplace_back("plain loop as a program", [&] { return UpdateCpu::RunChild({plainProgram, node}, ""); },
+                     programBaseline);
   }
   // Named by their paths when there are several of a program.
   const auto name = [](const char* what, const std::vector<std::string>& all, const std::string& path) {
@@ -150,27 +171,32 @@ int main(int argc, char** argv) {
   };
   for (const std::string& updater : updaters) {
     if (!wanted("updater")) break;
-    kinds.push_back({name("TILO_ZE_update (keys 1 9 x)", updaters, updater),
-                     [&updater] { return UpdateCpu::RunChild({updater}, "19x"); }});
+    kinds.emplace_back(name("TILO_ZE_update (keys 1 9 x)", updaters, updater),
+                     [&updater] { return UpdateCpu::RunChild({updater}, "19x"); }, programBaseline);
   }
   for (const std::string& vexo : vexos) {
     if (imageFile.empty() || !wanted("vexo")) break;
-    kinds.push_back({name("vexo flash --yes", vexos, vexo),
-                     [&vexo, &imageFile] { return UpdateCpu::RunChild({vexo, "flash", "--yes", imageFile}, ""); }});
+    kinds.emplace_back(name("vexo flash --yes", vexos, vexo),
+                     [&vexo, &imageFile] { return UpdateCpu::RunChild({vexo, "flash", "--yes", imageFile}, ""); },
+                     programBaseline);
   }
   // The same without its progress drawn: what the drawing costs.
   for (const std::string& vexo : vexos) {
     if (imageFile.empty() || !wanted("vexo-quiet")) break;
-    kinds.push_back({name("vexo flash --yes --quiet", vexos, vexo), [&vexo, &imageFile] {
+    kinds.emplace_back(name("vexo flash --yes --quiet", vexos, vexo), [&vexo, &imageFile] {
                        return UpdateCpu::RunChild({vexo, "flash", "--yes", "--quiet", imageFile}, "");
-                     }});
+                     }, programBaseline);
   }
 
+  const UpdateCpu::TaskClock taskClock;
+  if (!taskClock.Available()) std::printf("no task clock here (perf_event_open): its figures are 0\n");
   std::vector<std::size_t> order(kinds.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   for (int round = 0; round < rounds; ++round) {
     for (const std::size_t k : order) {
+      const double counted = taskClock.Seconds();
       const ChildFigures figures = kinds[k].update();
+      kinds[k].taskClock.push_back(taskClock.Seconds() - counted);
       if (!figures.ok) {
         std::fprintf(stderr, "update of %s failed\n", kinds[k].name.c_str());
         if (!imageFile.empty()) std::remove(imageFile.c_str());
@@ -187,19 +213,29 @@ int main(int argc, char** argv) {
   }
   if (!imageFile.empty()) std::remove(imageFile.c_str());
 
-  const Kind& plain = kinds.front();
+  // Each round's ratio to the baseline of the same round, then their median.
+  const auto ratios = [](const std::vector<double>& of, const std::vector<double>& to) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < of.size(); ++i) r.push_back(of[i] / to[i]);
+    return r;
+  };
+  const auto listed = [](const std::vector<double>& values) {
+    std::ostringstream out;
+    for (const double v : values) out << ' ' << std::fixed << std::setprecision(3) << v;
+    return out.str();
+  };
   for (const Kind& kind : kinds) {
+    const Kind& plain = kinds[kind.baseline];
     std::vector<double> sorted = kind.cpu;
     std::sort(sorted.begin(), sorted.end());
-    // Each round's ratio to the baseline of the same round, then their median.
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < kind.cpu.size(); ++r) ratios.push_back(kind.cpu[r] / plain.cpu[r]);
-    std::ostringstream perRound;
-    for (const double ratio : ratios) perRound << ' ' << std::fixed << std::setprecision(3) << ratio;
-    std::printf("%-30s CPU s  min %.3f  median %.3f  max %.3f  wall s median %.3f  / plain: median of"
-                " rounds %.3f (rounds:%s)  switches: voluntary %.0f, involuntary %.0f (medians)\n",
+    const auto cpuRatios = ratios(kind.cpu, plain.cpu);
+    const auto clockRatios = ratios(kind.taskClock, plain.taskClock);
+    std::printf("%-30s CPU s  min %.3f  median %.3f  max %.3f  wall s median %.3f  / %s: median of"
+                " rounds %.3f (rounds:%s)  task clock s median %.3f, / plain %.3f (rounds:%s)"
+                "  switches: voluntary %.0f, involuntary %.0f (medians)\n",
                 kind.name.c_str(), sorted.front(), Median(kind.cpu), sorted.back(), Median(kind.wall),
-                Median(ratios), perRound.str().c_str(), Median(kind.voluntary), Median(kind.involuntary));
+                plain.name.c_str(), Median(cpuRatios), listed(cpuRatios).c_str(), Median(kind.taskClock),
+                Median(clockRatios), listed(clockRatios).c_str(), Median(kind.voluntary), Median(kind.involuntary));
   }
   const auto traced = std::find_if(kinds.begin(), kinds.end(), [](const Kind& k) { return k.name == "library with a trace"; });
   if (traced != kinds.end() && kinds.size() > 1 && kinds[1].name.rfind("library (", 0) == 0) {
