@@ -147,4 +147,8 @@ bool PlainUpdate(const std::string& node, const std::vector<std::uint8_t>& image
   return ok;
 }
 
+void WakeOnly(std::chrono::milliseconds every, int count) {
+  for (int i = 0; i < count; ++i) Pause(static_cast<int>(every.count()));
+}
+
 }  // namespace UpdateCpu

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   if (node.empty() || rounds < 1) {
     std::fprintf(stderr,
                  "usage: %s --node=PATH [--rounds=N] [--trace=FILE] [--updater=PATH] [--vexo=PATH]"
-                 " [--only=plain,library,traced,updater,vexo,vexo-quiet]\n",
+                 " [--only=plain,library,traced,wakes,updater,vexo,vexo-quiet]\n",
                  argv[0]);
     return 2;
   }
@@ -146,6 +146,16 @@ int main(int argc, char** argv) {
   // The baseline of the kinds in this process first.
   kinds.emplace_back("plain write/read loop", [&] { return InProcess([&] { return UpdateCpu::PlainUpdate(node, image); }); });
   if (wanted("library")) kinds.emplace_back("library (Init, load, run)", [] { return InProcess(LibraryUpdate); });
+  // What a thread that only wakes costs here: vexo's redraws, four a second through the run,
+  // without the redraws. On a virtual machine a wake alone can cost as much as an exchange.
+  if (wanted("wakes")) {
+    kinds.emplace_back("bare wakes, 4 a second", [] {
+      return InProcess([] {
+        UpdateCpu::WakeOnly(std::chrono::milliseconds(250), UpdateCpu::kRunWakes);
+        return true;
+      });
+    });
+  }
   if (!tracePath.empty() && wanted("traced")) {
     kinds.emplace_back("library with a trace", [&] {
                        return InProcess([&] {
