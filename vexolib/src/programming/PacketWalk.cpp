@@ -28,7 +28,7 @@ bool PacketWalk::Build(Report& command) {
   std::fill(command.data() + kDataByte, data, std::uint8_t{0});
   // Never past the image, even for a region record that claims more than it holds.
   const std::size_t held = read_ < image_.size() ? std::min(count, image_.size() - read_) : 0;
-  std::copy_n(image_.data() + read_, held, data);
+  if (held > 0) std::copy_n(image_.data() + read_, held, data);
   std::fill(data + held, data + count, kBlankByte);
   read_ += count;
   bool blank = true;
