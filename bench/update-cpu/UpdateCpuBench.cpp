@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,36 +167,42 @@ int main(int argc, char** argv) {
                        });
                      });
   }
-  // The programs' baseline: the same loop, started and ended as a program.
-  const bool anyProgram = (!updaters.empty() && wanted("updater")) ||
-                          (!imageFile.empty() && (wanted("vexo") || wanted("vexo-quiet")));
-  std::size_t programBaseline = 0;
-  if (anyProgram && !plainProgram.empty()) {
-    programBaseline = kinds.size();
-    kinds.emplace_back("plain loop as a program", [&] { return UpdateCpu::RunChild({plainProgram, node}, ""); },
-                     programBaseline);
-  }
+  // The programs' baseline: the same loop, started and ended as a program; made with the first
+  // program's kind.
+  std::optional<std::size_t> programKind;
+  const auto programBaseline = [&]() -> std::size_t {
+    if (plainProgram.empty()) return 0;
+    if (!programKind) {
+      programKind = kinds.size();
+      kinds.emplace_back("plain loop as a program", [&] { return UpdateCpu::RunChild({plainProgram, node}, ""); },
+                         *programKind);
+    }
+    return *programKind;
+  };
   // Named by their paths when there are several of a program.
   const auto name = [](const char* what, const std::vector<std::string>& all, const std::string& path) {
     return all.size() > 1 ? std::string(what) + " " + path : std::string(what);
   };
   for (const std::string& updater : updaters) {
     if (!wanted("updater")) break;
+    const std::size_t baseline = programBaseline();
     kinds.emplace_back(name("TILO_ZE_update (keys 1 9 x)", updaters, updater),
-                     [&updater] { return UpdateCpu::RunChild({updater}, "19x"); }, programBaseline);
+                       [&updater] { return UpdateCpu::RunChild({updater}, "19x"); }, baseline);
   }
   for (const std::string& vexo : vexos) {
     if (imageFile.empty() || !wanted("vexo")) break;
+    const std::size_t baseline = programBaseline();
     kinds.emplace_back(name("vexo flash --yes", vexos, vexo),
-                     [&vexo, &imageFile] { return UpdateCpu::RunChild({vexo, "flash", "--yes", imageFile}, ""); },
-                     programBaseline);
+                       [&vexo, &imageFile] { return UpdateCpu::RunChild({vexo, "flash", "--yes", imageFile}, ""); },
+                       baseline);
   }
   // The same without its progress drawn: what the drawing costs.
   for (const std::string& vexo : vexos) {
     if (imageFile.empty() || !wanted("vexo-quiet")) break;
+    const std::size_t baseline = programBaseline();
     kinds.emplace_back(name("vexo flash --yes --quiet", vexos, vexo), [&vexo, &imageFile] {
-                       return UpdateCpu::RunChild({vexo, "flash", "--yes", "--quiet", imageFile}, "");
-                     }, programBaseline);
+                         return UpdateCpu::RunChild({vexo, "flash", "--yes", "--quiet", imageFile}, "");
+                       }, baseline);
   }
 
   const UpdateCpu::TaskClock taskClock;
